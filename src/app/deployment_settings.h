@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QProcessEnvironment>
+#include <QSize>
+#include <QUrl>
+
+#include <optional>
+#include <stdexcept>
+
+namespace pantalla {
+
+// A deployment setting with a value the player cannot use; the text names the
+// variable and what is wrong with it.
+class SettingsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The addresses of the services this screen talks to, and how its window is shown.
+struct DeploymentSettings {
+    QUrl contentServiceBaseUrl;  // ends in /device/
+    QUrl mediaBaseUrl;           // ends in /
+    QUrl pairingBaseUrl;         // ends in /device/
+    std::optional<QSize> windowSize;  // none: full screen
+
+    // Reads PANTALLA_CONTENT_SERVICE_URL, PANTALLA_MEDIA_BASE_URL,
+    // PANTALLA_PAIRING_BASE_URL and PANTALLA_WINDOW, falling back to the
+    // addresses built in. Throws SettingsError for the first bad value.
+    static DeploymentSettings fromEnvironment(const QProcessEnvironment& environment);
+
+    // The settings of the process: the installed ones, else the built-in defaults.
+    static const DeploymentSettings& current();
+    static void install(const DeploymentSettings& settings);
+};
+
+// Whether `host` is 127.0.0.0/8, ::1 or localhost.
+[[nodiscard]] bool isLoopbackHost(const QString& host);
+
+}  // namespace pantalla

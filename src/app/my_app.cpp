@@ -1,0 +1,23 @@
+#include "app/my_app.h"
+
+#include <QQuickWindow>
+
+namespace pantalla {
+
+bool MyApp::start(const DeploymentSettings& settings) {
+    m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pantalla/qml/Main.qml")));
+    const auto roots = m_engine.rootObjects();
+    auto* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
+    if (window == nullptr) {
+        return false;
+    }
+    if (settings.windowSize) {
+        window->resize(*settings.windowSize);
+        window->show();
+    } else {
+        window->showFullScreen();
+    }
+    return true;
+}
+
+}  // namespace pantalla

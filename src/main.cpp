@@ -1,0 +1,44 @@
+#include "app/deployment_settings.h"
+#include "app/my_app.h"
+#include "platform/console.h"
+#include "platform/diagnostic_log.h"
+#include "platform/video_backend.h"
+
+#include <QGuiApplication>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(PantallaPlugin)
+
+int main(int argc, char* argv[]) {
+    using namespace pantalla;
+
+    // Settings first: a bad value stops the start before any window exists.
+    DeploymentSettings settings;
+    try {
+        settings = DeploymentSettings::fromEnvironment(QProcessEnvironment::systemEnvironment());
+    } catch (const SettingsError& error) {
+        std::fprintf(stderr, "pantalla: %s\n", error.what());
+        return 2;
+    }
+    DeploymentSettings::install(settings);
+
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("pantalla"));
+    QGuiApplication::setOrganizationName(QStringLiteral("pantalla"));
+
+    if (const QString failure = initVideoBackend(); !failure.isEmpty()) {
+        Console::writeLine(failure);
+        return 1;
+    }
+
+    MyApp app;
+    if (!app.start(settings)) {
+        Console::writeLine(QStringLiteral("No se pudo construir la pantalla principal"));
+        return 1;
+    }
+    const int exitCode = QGuiApplication::exec();
+    DiagnosticLog::instance().flush();
+    return exitCode;
+}

@@ -1,0 +1,49 @@
+#include "platform/diagnostic_log.h"
+
+#include "platform/console.h"
+
+namespace pantalla {
+
+DiagnosticLog& DiagnosticLog::instance() {
+    static DiagnosticLog log;
+    return log;
+}
+
+DiagnosticLog::~DiagnosticLog() {
+    flush();
+}
+
+void DiagnosticLog::write(const QString& line) {
+    m_queue.push_back(line);
+    if (!m_pause) {
+        drain();
+    }
+}
+
+void DiagnosticLog::flush() {
+    m_pause.reset();
+    while (!m_queue.empty()) {
+        Console::writeLine(m_queue.front());
+        m_queue.pop_front();
+    }
+}
+
+// Writes up to one second's budget (always at least one line), then pauses a
+// second before the rest.
+void DiagnosticLog::drain() {
+    m_pause.reset();
+    qsizetype written = 0;
+    while (!m_queue.empty() && (written == 0 || written + m_queue.front().size() <= kBytesPerSecond)) {
+        written += m_queue.front().size() + 1;
+        Console::writeLine(m_queue.front());
+        m_queue.pop_front();
+    }
+    if (!m_queue.empty()) {
+        m_pause = Scheduler::current().oneShot(std::chrono::seconds(1), [this] { drain(); });
+    } else {
+        // Lines written now still count against the budget of the coming second.
+        m_pause = Scheduler::current().oneShot(std::chrono::seconds(1), [this] { m_pause.reset(); });
+    }
+}
+
+}  // namespace pantalla

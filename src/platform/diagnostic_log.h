@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/scheduler.h"
+
+#include <QString>
+
+#include <deque>
+
+namespace pantalla {
+
+// Lines that may come in bursts (a display full of failing downloads). They are
+// queued and written to the console at a limited rate so a burst never floods
+// the output; none is dropped.
+class DiagnosticLog {
+public:
+    static constexpr qsizetype kBytesPerSecond = 12 * 1024;
+
+    // The log of the process.
+    static DiagnosticLog& instance();
+
+    ~DiagnosticLog();
+
+    void write(const QString& line);
+    // Writes every queued line now.
+    void flush();
+    [[nodiscard]] qsizetype pendingLines() const { return static_cast<qsizetype>(m_queue.size()); }
+
+private:
+    void drain();
+
+    std::deque<QString> m_queue;
+    TimerHandle m_pause;
+};
+
+}  // namespace pantalla

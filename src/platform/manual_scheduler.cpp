@@ -1,0 +1,86 @@
+#include "platform/manual_scheduler.h"
+
+#include <algorithm>
+
+namespace pantalla {
+
+using std::chrono::milliseconds;
+
+struct ManualScheduler::Entry {
+    milliseconds due;
+    milliseconds period;  // zero for a one-shot timer
+    std::uint64_t sequence;
+    std::function<void()> callback;
+    bool armed = true;
+};
+
+namespace {
+
+class ManualTimer final : public Timer {
+public:
+    explicit ManualTimer(std::weak_ptr<ManualScheduler::Entry> entry) : m_entry(std::move(entry)) {}
+    ~ManualTimer() override {
+        if (auto entry = m_entry.lock()) {
+            entry->armed = false;
+        }
+    }
+
+private:
+    std::weak_ptr<ManualScheduler::Entry> m_entry;
+};
+
+}  // namespace
+
+TimerHandle ManualScheduler::oneShot(milliseconds delay, std::function<void()> callback) {
+    return schedule(std::max(delay, milliseconds(0)), milliseconds(0), std::move(callback));
+}
+
+TimerHandle ManualScheduler::periodic(milliseconds period, std::function<void()> callback) {
+    // A zero period would fire forever within one advance; one millisecond is the floor.
+    const auto step = std::max(period, milliseconds(1));
+    return schedule(step, step, std::move(callback));
+}
+
+TimerHandle ManualScheduler::schedule(milliseconds delay, milliseconds period,
+                                      std::function<void()> callback) {
+    auto entry = std::make_shared<Entry>(Entry{m_now + delay, period, m_sequence++, std::move(callback)});
+    m_entries.push_back(entry);
+    return std::make_unique<ManualTimer>(entry);
+}
+
+std::shared_ptr<ManualScheduler::Entry> ManualScheduler::nextDue(milliseconds until) const {
+    std::shared_ptr<Entry> next;
+    for (const auto& entry : m_entries) {
+        if (!entry->armed || entry->due > until) {
+            continue;
+        }
+        if (!next || std::tie(entry->due, entry->sequence) < std::tie(next->due, next->sequence)) {
+            next = entry;
+        }
+    }
+    return next;
+}
+
+void ManualScheduler::advance(milliseconds duration) {
+    const milliseconds until = m_now + duration;
+    while (auto entry = nextDue(until)) {
+        m_now = entry->due;
+        if (entry->period > milliseconds(0)) {
+            entry->due += entry->period;
+            entry->sequence = m_sequence++;
+        } else {
+            entry->armed = false;
+        }
+        const auto callback = entry->callback;  // the callback may cancel its own timer
+        callback();
+    }
+    m_now = until;
+    std::erase_if(m_entries, [](const auto& entry) { return !entry->armed; });
+}
+
+int ManualScheduler::activeTimers() const {
+    return static_cast<int>(
+        std::count_if(m_entries.begin(), m_entries.end(), [](const auto& entry) { return entry->armed; }));
+}
+
+}  // namespace pantalla

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+namespace pantalla {
+
+// A running timer; destroying the handle cancels it.
+class Timer {
+public:
+    virtual ~Timer() = default;
+};
+
+using TimerHandle = std::unique_ptr<Timer>;
+
+// Where every timer of the player comes from. Production uses Qt timers on the
+// event loop; tests install a manual scheduler and advance time by hand.
+class Scheduler {
+public:
+    virtual ~Scheduler() = default;
+
+    [[nodiscard]] virtual TimerHandle oneShot(std::chrono::milliseconds delay,
+                                              std::function<void()> callback) = 0;
+    [[nodiscard]] virtual TimerHandle periodic(std::chrono::milliseconds period,
+                                               std::function<void()> callback) = 0;
+
+    // The scheduler of the process: the installed one, else Qt timers.
+    static Scheduler& current();
+    // Installs `scheduler` (not owned) for the process; nullptr returns to Qt timers.
+    static void install(Scheduler* scheduler);
+};
+
+}  // namespace pantalla

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "models/display.h"
+
+#include <QObject>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QQmlEngine;
+class QJSEngine;
+
+namespace pantalla {
+
+// Holds the display on show, whether a load is under way and the text of the
+// last failed load, and tells its listeners (`changed`) when that state changes.
+// Views that bind to its properties are subscribed; C++ routines that read it
+// once are not.
+class DisplayProvider : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(bool hasDisplay READ hasDisplay NOTIFY changed FINAL)
+    Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed FINAL)
+    Q_PROPERTY(bool hasError READ hasError NOTIFY changed FINAL)
+    Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY changed FINAL)
+
+public:
+    using Factory = std::function<DisplayProvider*()>;
+
+    explicit DisplayProvider(QObject* parent = nullptr);
+
+    // The root registry: the engine asks this on the first lookup and owns the result.
+    static DisplayProvider* create(QQmlEngine* engine, QJSEngine* scriptEngine);
+    // Replaces how the holder is made (tests); an empty factory restores the default.
+    static void setFactory(Factory factory);
+
+    [[nodiscard]] std::shared_ptr<const Display> display() const { return m_display; }
+    [[nodiscard]] bool hasDisplay() const { return m_display != nullptr; }
+    [[nodiscard]] bool isLoading() const { return m_isLoading; }
+    [[nodiscard]] const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    [[nodiscard]] bool hasError() const { return m_errorMessage.has_value(); }
+    [[nodiscard]] QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
+
+Q_SIGNALS:
+    // The notification: every listener rebuilds from the current state.
+    void changed();
+
+protected:
+    // Only the loads write the state; they notify when the behaviour says so.
+    void setDisplay(std::shared_ptr<Display> display) { m_display = std::move(display); }
+    void setLoading(bool loading) { m_isLoading = loading; }
+    void setErrorMessage(std::optional<QString> message) { m_errorMessage = std::move(message); }
+    void notify() { Q_EMIT changed(); }
+
+private:
+    std::shared_ptr<Display> m_display;
+    bool m_isLoading = false;
+    std::optional<QString> m_errorMessage;
+};
+
+}  // namespace pantalla

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "models/display.h"
+#include "platform/console.h"
+#include "platform/manual_scheduler.h"
+#include "providers/display_provider.h"
+
+#include <QStringList>
+
+namespace pantalla::test {
+
+// Collects the console lines written while it lives.
+class ConsoleCapture {
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+    ConsoleCapture(const ConsoleCapture&) = delete;
+    ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+
+    [[nodiscard]] const QStringList& lines() const { return m_lines; }
+    void clear() { m_lines.clear(); }
+
+private:
+    QStringList m_lines;
+    Console::Sink m_previous;
+};
+
+// Virtual time for the process while it lives.
+class VirtualTime {
+public:
+    VirtualTime() { Scheduler::install(&m_scheduler); }
+    ~VirtualTime() { Scheduler::install(nullptr); }
+    VirtualTime(const VirtualTime&) = delete;
+    VirtualTime& operator=(const VirtualTime&) = delete;
+
+    void advance(std::chrono::milliseconds duration) { m_scheduler.advance(duration); }
+    [[nodiscard]] ManualScheduler& scheduler() { return m_scheduler; }
+
+private:
+    ManualScheduler m_scheduler;
+};
+
+// A holder whose state a test sets directly, as a load would.
+class ScriptedDisplayProvider : public DisplayProvider {
+public:
+    using DisplayProvider::DisplayProvider;
+    using DisplayProvider::notify;
+    using DisplayProvider::setDisplay;
+    using DisplayProvider::setErrorMessage;
+    using DisplayProvider::setLoading;
+};
+
+// A display parsed from a document written in the test.
+[[nodiscard]] std::shared_ptr<Display> displayFrom(const char* json);
+
+}  // namespace pantalla::test
