@@ -29,21 +29,19 @@ void DiagnosticLog::flush() {
 }
 
 // Writes up to one second's budget (always at least one line), then pauses a
-// second before the rest.
+// second; a pause that ends with nothing queued frees the budget again.
 void DiagnosticLog::drain() {
     m_pause.reset();
+    if (m_queue.empty()) {
+        return;
+    }
     qsizetype written = 0;
     while (!m_queue.empty() && (written == 0 || written + m_queue.front().size() <= kBytesPerSecond)) {
         written += m_queue.front().size() + 1;
         Console::writeLine(m_queue.front());
         m_queue.pop_front();
     }
-    if (!m_queue.empty()) {
-        m_pause = Scheduler::current().oneShot(std::chrono::seconds(1), [this] { drain(); });
-    } else {
-        // Lines written now still count against the budget of the coming second.
-        m_pause = Scheduler::current().oneShot(std::chrono::seconds(1), [this] { m_pause.reset(); });
-    }
+    m_pause = Scheduler::current().oneShot(std::chrono::seconds(1), [this] { drain(); });
 }
 
 }  // namespace pantalla

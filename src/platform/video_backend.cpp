@@ -1,19 +1,54 @@
 #include "platform/video_backend.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QJsonArray>
 #include <QMediaPlayer>
+#include <QPluginLoader>
 
 namespace pantalla {
 
+namespace {
+
+// QtMultimedia aborts the process when it finds no backend, so the plugin is
+// looked for and loaded here first: a missing one becomes a clear notice.
+// QT_MEDIA_BACKEND names the backend wanted; without it any backend will do.
+QString loadBackendPlugin() {
+    const QString wanted = qEnvironmentVariable("QT_MEDIA_BACKEND");
+    QStringList tried;
+    for (const QString& libraryPath : QCoreApplication::libraryPaths()) {
+        const QDir folder(libraryPath + QStringLiteral("/multimedia"));
+        for (const QString& file : folder.entryList(QDir::Files)) {
+            QPluginLoader plugin(folder.filePath(file));
+            const QJsonArray keys = plugin.metaData().value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
+            if (keys.isEmpty() || (!wanted.isEmpty() && !keys.contains(wanted))) {
+                continue;
+            }
+            if (plugin.load()) {
+                return {};
+            }
+            tried.append(plugin.errorString());
+        }
+    }
+    const QString which = wanted.isEmpty() ? QStringLiteral("ninguno") : wanted;
+    return QStringLiteral("Error: no se pudo cargar el motor de vídeo (%1)%2")
+        .arg(which, tried.isEmpty() ? QString() : QStringLiteral(": ") + tried.join(QStringLiteral("; ")));
+}
+
+QString probePlayer() {
+    const QMediaPlayer probe;
+    if (probe.isAvailable()) {
+        return {};
+    }
+    return QStringLiteral("Error: el motor de vídeo no puede reproducir: %1").arg(probe.errorString());
+}
+
+}  // namespace
+
 QString initVideoBackend() {
-    // Creating a player makes QtMultimedia load its platform backend; a player
-    // that reports itself unavailable means no backend could be loaded.
     static const QString failure = [] {
-        const QMediaPlayer probe;
-        return probe.isAvailable()
-                   ? QString()
-                   : QStringLiteral("No se pudo cargar el motor de vídeo (QtMultimedia): %1")
-                         .arg(probe.errorString().isEmpty() ? QStringLiteral("sin backend")
-                                                            : probe.errorString());
+        const QString pluginFailure = loadBackendPlugin();
+        return pluginFailure.isEmpty() ? probePlayer() : pluginFailure;
     }();
     return failure;
 }

@@ -17,7 +17,7 @@ DisplayProvider* DisplayProvider::create(QQmlEngine* /*engine*/, QJSEngine* /*sc
     if (const auto& factory = installedFactory()) {
         return factory();
     }
-    return new DisplayProvider;
+    return new DisplayProvider(nullptr);
 }
 
 void DisplayProvider::setFactory(Factory factory) {

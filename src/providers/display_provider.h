@@ -31,7 +31,8 @@ class DisplayProvider : public QObject {
 public:
     using Factory = std::function<DisplayProvider*()>;
 
-    explicit DisplayProvider(QObject* parent = nullptr);
+    // Not default-constructible on purpose: QML then makes it through `create`.
+    explicit DisplayProvider(QObject* parent);
 
     // The root registry: the engine asks this on the first lookup and owns the result.
     static DisplayProvider* create(QQmlEngine* engine, QJSEngine* scriptEngine);

@@ -43,7 +43,7 @@ private:
 // A holder whose state a test sets directly, as a load would.
 class ScriptedDisplayProvider : public DisplayProvider {
 public:
-    using DisplayProvider::DisplayProvider;
+    ScriptedDisplayProvider() : DisplayProvider(nullptr) {}
     using DisplayProvider::notify;
     using DisplayProvider::setDisplay;
     using DisplayProvider::setErrorMessage;

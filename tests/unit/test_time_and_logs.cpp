@@ -1,0 +1,111 @@
+#include "platform/diagnostic_log.h"
+#include "support/test_environment.h"
+
+#include <QTest>
+
+using namespace pantalla;
+using namespace pantalla::test;
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+class TimeAndLogsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void oneShotFiresOnceAtItsMoment() {
+        ManualScheduler scheduler;
+        QList<qint64> firedAt;
+        auto timer = scheduler.oneShot(5s, [&] { firedAt.append(scheduler.now().count()); });
+        scheduler.advance(4999ms);
+        QVERIFY(firedAt.isEmpty());
+        scheduler.advance(10s);
+        QCOMPARE(firedAt, QList<qint64>{5000});
+        QCOMPARE(scheduler.activeTimers(), 0);
+    }
+
+    void periodicFiresEveryPeriodWithinOneAdvance() {
+        ManualScheduler scheduler;
+        QList<qint64> firedAt;
+        auto timer = scheduler.periodic(6s, [&] { firedAt.append(scheduler.now().count()); });
+        scheduler.advance(20s);
+        QCOMPARE(firedAt, (QList<qint64>{6000, 12000, 18000}));
+        QCOMPARE(scheduler.now(), 20000ms);
+    }
+
+    void destroyingTheHandleCancels() {
+        ManualScheduler scheduler;
+        int fired = 0;
+        auto timer = scheduler.periodic(1s, [&] { ++fired; });
+        scheduler.advance(2s);
+        timer.reset();
+        scheduler.advance(5s);
+        QCOMPARE(fired, 2);
+        QCOMPARE(scheduler.activeTimers(), 0);
+    }
+
+    // Timers fire in time order across timers, and one may cancel or start another.
+    void callbacksMayRearrangeTimers() {
+        ManualScheduler scheduler;
+        QStringList events;
+        TimerHandle late = scheduler.oneShot(3s, [&] { events.append(u"late"_s); });
+        TimerHandle chained;
+        TimerHandle early = scheduler.oneShot(1s, [&] {
+            events.append(u"early"_s);
+            late.reset();
+            chained = scheduler.oneShot(1s, [&] { events.append(u"chained"_s); });
+        });
+        TimerHandle self;
+        self = scheduler.periodic(1500ms, [&] {
+            events.append(u"self"_s);
+            self.reset();  // a timer may cancel itself from its own callback
+        });
+        scheduler.advance(10s);
+        QCOMPARE(events, (QStringList{u"early"_s, u"self"_s, u"chained"_s}));
+    }
+
+    void consoleLinesGoOutAtOnceAndInOrder() {
+        ConsoleCapture console;
+        Console::writeLine(u"primera"_s);
+        Console::writeLine(u"segunda"_s);
+        QCOMPARE(console.lines(), (QStringList{u"primera"_s, u"segunda"_s}));
+    }
+
+    // A burst larger than a second's budget is spread over seconds; nothing is lost.
+    void diagnosticLogLimitsItsRateAndLosesNothing() {
+        VirtualTime time;
+        ConsoleCapture console;
+        DiagnosticLog log;
+        const QString line(100, u'x');
+        const int burst = 400;  // about 40 KB, some four seconds' budget
+        for (int i = 0; i < burst; ++i) {
+            log.write(line + QString::number(i));
+        }
+        const qsizetype firstSecond = console.lines().size();
+        QVERIFY(firstSecond > 0);
+        QVERIFY(firstSecond * 100 <= DiagnosticLog::kBytesPerSecond);
+        time.advance(1s);
+        QVERIFY(console.lines().size() > firstSecond);
+        QVERIFY(console.lines().size() < burst);
+        time.advance(10s);
+        QCOMPARE(console.lines().size(), burst);
+        QCOMPARE(console.lines().first(), line + u'0');
+        QCOMPARE(console.lines().last(), line + QString::number(burst - 1));
+        QCOMPARE(log.pendingLines(), 0);
+    }
+
+    void diagnosticLogFlushWritesEverythingQueued() {
+        VirtualTime time;
+        ConsoleCapture console;
+        DiagnosticLog log;
+        for (int i = 0; i < 300; ++i) {
+            log.write(QString(100, u'y'));
+        }
+        QVERIFY(log.pendingLines() > 0);
+        log.flush();
+        QCOMPARE(console.lines().size(), 300);
+        QCOMPARE(log.pendingLines(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TimeAndLogsTest)
+#include "test_time_and_logs.moc"
