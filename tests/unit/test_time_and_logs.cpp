@@ -63,6 +63,31 @@ private Q_SLOTS:
         QCOMPARE(events, (QStringList{u"early"_s, u"self"_s, u"chained"_s}));
     }
 
+    // Production timers run on the Qt event loop.
+    void qtTimersFireAndCancel() {
+        int fired = 0;
+        int cancelledFired = 0;
+        auto oneShot = Scheduler::current().oneShot(10ms, [&] { ++fired; });
+        auto cancelled = Scheduler::current().oneShot(10ms, [&] { ++cancelledFired; });
+        cancelled.reset();
+        int ticks = 0;
+        TimerHandle periodic;
+        periodic = Scheduler::current().periodic(5ms, [&] {
+            if (++ticks == 3) {
+                periodic.reset();
+            }
+        });
+        QTRY_COMPARE(fired, 1);
+        QTRY_COMPARE(ticks, 3);
+        // A later timer gives a wrongly armed one the time to fire.
+        bool later = false;
+        auto laterTimer = Scheduler::current().oneShot(40ms, [&] { later = true; });
+        QTRY_VERIFY(later);
+        QCOMPARE(ticks, 3);
+        QCOMPARE(fired, 1);
+        QCOMPARE(cancelledFired, 0);
+    }
+
     void consoleLinesGoOutAtOnceAndInOrder() {
         ConsoleCapture console;
         Console::writeLine(u"primera"_s);
