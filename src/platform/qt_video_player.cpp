@@ -1,0 +1,170 @@
+#include "platform/qt_video_player.h"
+
+#include <QAudioOutput>
+#include <QMediaMetaData>
+
+namespace pantalla {
+
+namespace {
+
+using Microseconds = VideoPlayer::Microseconds;
+
+Microseconds fromMilliseconds(qint64 milliseconds) {
+    return std::chrono::milliseconds(milliseconds);
+}
+
+QSizeF naturalSizeOf(const QMediaPlayer& player) {
+    const QSize size = player.metaData().value(QMediaMetaData::Resolution).toSize();
+    if (size.isValid()) {
+        return size;
+    }
+    const auto tracks = player.videoTracks();
+    const int track = player.activeVideoTrack();
+    if (track >= 0 && track < tracks.size()) {
+        return tracks.at(track).value(QMediaMetaData::Resolution).toSize();
+    }
+    return {};
+}
+
+std::exception_ptr failure(const QString& text) {
+    return std::make_exception_ptr(VideoPlayerError(text.toStdString()));
+}
+
+}  // namespace
+
+QtVideoPlayer::QtVideoPlayer(QUrl source, QObject* parent)
+    : VideoPlayer(parent),
+      m_source(std::move(source)),
+      m_player(new QMediaPlayer(this)),
+      m_audio(new QAudioOutput(this)) {
+    m_player->setAudioOutput(m_audio);
+    m_player->setVideoSink(&m_sink);
+    connect(&m_sink, &QVideoSink::videoFrameChanged, this,
+            [this](const QVideoFrame& frame) { setPicture(frame); });
+    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &QtVideoPlayer::onMediaStatus);
+    connect(m_player, &QMediaPlayer::errorOccurred, this, &QtVideoPlayer::onError);
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &QtVideoPlayer::onPlaybackState);
+}
+
+QtVideoPlayer::~QtVideoPlayer() {
+    release();
+}
+
+QCoro::Task<> QtVideoPlayer::initialize() {
+    if (isReleased()) {
+        throw VideoPlayerError("the player was released");
+    }
+    if (!m_opening) {
+        m_opening = std::make_unique<Completion>();
+        m_player->setSource(m_source);
+    }
+    co_await *m_opening;
+}
+
+QCoro::Task<> QtVideoPlayer::setVolume(double volume) {
+    if (isReleased()) {
+        throw VideoPlayerError("the player was released");
+    }
+    m_audio->setVolume(static_cast<float>(std::clamp(volume, 0.0, 1.0)));
+    co_return;
+}
+
+QCoro::Task<> QtVideoPlayer::setLooping(bool looping) {
+    if (isReleased()) {
+        throw VideoPlayerError("the player was released");
+    }
+    m_player->setLoops(looping ? QMediaPlayer::Infinite : QMediaPlayer::Once);
+    co_return;
+}
+
+QCoro::Task<> QtVideoPlayer::play() {
+    if (isReleased() || !isInitialized()) {
+        throw VideoPlayerError("the player is not initialised");
+    }
+    if (position() >= duration()) {
+        m_player->setPosition(0);
+        setPosition(Microseconds{0});
+    }
+    m_player->play();
+    co_return;
+}
+
+void QtVideoPlayer::release() {
+    if (isReleased()) {
+        return;
+    }
+    setReleased();
+    m_positionTimer.reset();
+    m_player->disconnect(this);
+    m_player->stop();
+    m_player->setVideoSink(nullptr);
+    m_player->deleteLater();
+    m_audio->deleteLater();
+    // Last: a waiter resumes inside this call and may do anything.
+    if (m_opening) {
+        m_opening->fail(failure(QStringLiteral("the player was released")));
+    }
+}
+
+void QtVideoPlayer::onMediaStatus(QMediaPlayer::MediaStatus status) {
+    const bool opening = m_opening && !m_opening->isSettled();
+    switch (status) {
+        case QMediaPlayer::LoadedMedia:
+            if (opening) {
+                finishOpening();
+                return;
+            }
+            break;
+        case QMediaPlayer::InvalidMedia:
+            onError(QMediaPlayer::FormatError, m_player->errorString());
+            return;
+        case QMediaPlayer::EndOfMedia:
+            m_positionTimer.reset();
+            setEnded();
+            break;
+        default:
+            break;
+    }
+    if (isInitialized()) {
+        notifyListeners();
+    }
+}
+
+void QtVideoPlayer::onError(QMediaPlayer::Error /*error*/, const QString& text) {
+    if (m_opening && !m_opening->isSettled()) {
+        m_opening->fail(failure(text.isEmpty() ? QStringLiteral("the media cannot be played") : text));
+        return;
+    }
+    if (isInitialized()) {
+        m_positionTimer.reset();
+        setErrorState();
+        notifyListeners();
+    }
+}
+
+void QtVideoPlayer::onPlaybackState(QMediaPlayer::PlaybackState state) {
+    if (!isInitialized()) {
+        return;
+    }
+    const bool playing = state == QMediaPlayer::PlayingState;
+    setPlaying(playing);
+    if (playing && !m_positionTimer) {
+        m_positionTimer = Scheduler::current().periodic(kPositionPeriod, [this] { refreshPosition(); });
+    } else if (!playing) {
+        m_positionTimer.reset();
+    }
+    notifyListeners();
+}
+
+void QtVideoPlayer::finishOpening() {
+    setOpened(fromMilliseconds(m_player->duration()), naturalSizeOf(*m_player));
+    notifyListeners();
+    m_opening->succeed();
+}
+
+void QtVideoPlayer::refreshPosition() {
+    setPosition(fromMilliseconds(m_player->position()));
+    notifyListeners();
+}
+
+}  // namespace pantalla

@@ -1,0 +1,33 @@
+#include "support/video_clips.h"
+
+#include <QProcess>
+
+namespace pantalla::test {
+
+bool makeClip(const QString& path, const QColor& colour, QSize size,
+              std::chrono::milliseconds length, int framesPerSecond) {
+    const QString source = QStringLiteral("color=c=0x%1:size=%2x%3:rate=%4:duration=%5")
+                               .arg(colour.name(QColor::HexRgb).mid(1))
+                               .arg(size.width())
+                               .arg(size.height())
+                               .arg(framesPerSecond)
+                               .arg(static_cast<double>(length.count()) / 1000.0);
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                  QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+                  QStringLiteral("-i"), source, QStringLiteral("-c:v"), QStringLiteral("libx264"),
+                  QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
+                  QStringLiteral("yuv420p"), QStringLiteral("-movflags"), QStringLiteral("+faststart"),
+                  path});
+    if (!ffmpeg.waitForFinished(60'000)) {
+        return false;
+    }
+    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
+        qWarning("ffmpeg: %s", ffmpeg.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace pantalla::test

@@ -1,0 +1,222 @@
+#include "platform/qt_video_player.h"
+#include "support/loopback_file_server.h"
+#include "support/test_environment.h"
+#include "support/video_clips.h"
+
+#include <QAudioOutput>
+#include <QFile>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace pantalla;
+using namespace pantalla::test;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+// How a request of the player ended, seen from a coroutine that awaited it.
+struct Outcome {
+    bool finished = false;
+    QString error;
+};
+
+QCoro::Task<> track(QCoro::Task<> request, std::shared_ptr<Outcome> outcome) {
+    try {
+        co_await std::move(request);
+    } catch (const VideoPlayerError& error) {
+        outcome->error = QString::fromStdString(error.what());
+    }
+    outcome->finished = true;
+}
+
+std::shared_ptr<Outcome> start(QCoro::Task<> request) {
+    auto outcome = std::make_shared<Outcome>();
+    track(std::move(request), outcome);
+    return outcome;
+}
+
+// One report of the player, as a listener saw it.
+struct Report {
+    bool initialized;
+    bool playing;
+    VideoPlayer::Microseconds position;
+    VideoPlayer::Microseconds duration;
+};
+
+constexpr auto kClipLength = 1000ms;
+const QSize kClipSize(320, 180);
+const QColor kClipColour(220, 30, 30);
+constexpr int kPatience = 15'000;  // ms; the first start of the media backend is slow
+
+}  // namespace
+
+class VideoPlayerTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_folder;
+    QString m_clip;
+    QString m_text;
+    LoopbackFileServer m_server;
+
+    QUrl sourceFor(const QString& where, const QString& file) {
+        return where == u"local"_s ? QUrl::fromLocalFile(m_folder.filePath(file))
+                                   : m_server.url(u"/media/"_s + file);
+    }
+
+    static void initializeOrFail(VideoPlayer& player) {
+        const auto opened = start(player.initialize());
+        QTRY_VERIFY_WITH_TIMEOUT(opened->finished, kPatience);
+        QCOMPARE(opened->error, QString());
+    }
+
+private Q_SLOTS:
+    void cleanupTestCase() { keepGraphicsDriversLoaded(); }
+
+    void initTestCase() {
+        QVERIFY(m_folder.isValid());
+        m_clip = m_folder.filePath(u"clip.mp4"_s);
+        QVERIFY(makeClip(m_clip, kClipColour, kClipSize, kClipLength));
+        m_text = m_folder.filePath(u"notes.mp4"_s);
+        QFile text(m_text);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("This is a page of notes, not a video.\n");
+        text.close();
+
+        for (const QString& file : {u"clip.mp4"_s, u"notes.mp4"_s}) {
+            QFile content(m_folder.filePath(file));
+            QVERIFY(content.open(QIODevice::ReadOnly));
+            m_server.serve(u"/media/"_s + file, content.readAll(), "video/mp4");
+        }
+    }
+
+    void playsMutedToItsEnd_data() {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("local file") << u"local"_s;
+        QTest::newRow("loopback HTTP") << u"http"_s;
+    }
+
+    void playsMutedToItsEnd() {
+        QFETCH(QString, where);
+        QtVideoPlayer player(sourceFor(where, u"clip.mp4"_s));
+        QVERIFY(!player.isInitialized());
+
+        initializeOrFail(player);
+        QVERIFY(player.isInitialized());
+        QCOMPARE(player.duration(), VideoPlayer::Microseconds(kClipLength));
+        QCOMPARE(player.position(), 0us);
+        QCOMPARE(player.naturalSize(), QSizeF(kClipSize));
+
+        QVERIFY(start(player.setVolume(0.0))->finished);
+        QVERIFY(start(player.setLooping(false))->finished);
+        auto* audio = player.findChild<QAudioOutput*>();
+        QVERIFY(audio);
+        QCOMPARE(audio->volume(), 0.0f);
+
+        QObject listener;
+        QList<Report> reports;
+        player.attachListener(&listener, [&] {
+            reports.append({player.isInitialized(), player.isPlaying(), player.position(),
+                            player.duration()});
+        });
+        const auto played = start(player.play());
+        QTRY_VERIFY_WITH_TIMEOUT(played->finished, kPatience);
+        QCOMPARE(played->error, QString());
+
+        QTRY_VERIFY_WITH_TIMEOUT(!reports.isEmpty() && reports.last().position == player.duration(),
+                                 kPatience);
+        // Positions grow while playing, refreshed about every 100 ms, and never
+        // pass the duration; the end is reported paused, exactly at the duration.
+        QVERIFY(std::any_of(reports.begin(), reports.end(), [](const Report& report) { return report.playing; }));
+        int positionReports = 0;
+        for (qsizetype i = 1; i < reports.size(); ++i) {
+            QVERIFY(reports.at(i).position >= reports.at(i - 1).position);
+            QVERIFY(reports.at(i).position <= reports.at(i).duration);
+            positionReports += reports.at(i).playing && reports.at(i).position > reports.at(i - 1).position ? 1 : 0;
+        }
+        QVERIFY2(positionReports >= 5, qPrintable(u"%1 position reports"_s.arg(positionReports)));
+        QVERIFY(reports.last().initialized);
+        QVERIFY(!player.isPlaying());
+        QCOMPARE(player.position(), player.duration());
+        QVERIFY(player.picture().isValid());
+        QCOMPARE(player.picture().size(), kClipSize);
+
+        // Playing again from the end starts over from the beginning.
+        reports.clear();
+        QVERIFY(start(player.play())->finished);
+        QVERIFY(player.position() < player.duration());
+        QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying() && player.position() == player.duration(), kPatience);
+
+        player.detachListener(&listener);
+        player.detachListener(&listener);  // not attached: nothing happens
+        QVERIFY(!player.hasListener(&listener));
+    }
+
+    void whatIsNotAVideoFailsToInitialise_data() {
+        QTest::addColumn<QUrl>("source");
+        QTest::newRow("local text file") << QUrl::fromLocalFile(m_text);
+        QTest::newRow("missing local file") << QUrl::fromLocalFile(m_folder.filePath(u"gone.mp4"_s));
+        QTest::newRow("text over HTTP") << m_server.url(u"/media/notes.mp4"_s);
+        QTest::newRow("missing on the server") << m_server.url(u"/media/gone.mp4"_s);
+    }
+
+    void whatIsNotAVideoFailsToInitialise() {
+        QFETCH(QUrl, source);
+        QtVideoPlayer player(source);
+        const auto opened = start(player.initialize());
+        QTRY_VERIFY_WITH_TIMEOUT(opened->finished, kPatience);
+        QVERIFY(!opened->error.isEmpty());
+        QVERIFY(!player.isInitialized());
+        QCOMPARE(player.duration(), 0us);
+    }
+
+    void releaseIsFinalAndFailsWhatIsPending() {
+        QtVideoPlayer player(QUrl::fromLocalFile(m_clip));
+        const auto opened = start(player.initialize());
+        QVERIFY(!opened->finished);
+        player.release();
+        QVERIFY(opened->finished);
+        QVERIFY(!opened->error.isEmpty());
+        QVERIFY(player.isReleased());
+        player.release();  // a second release does nothing
+        const auto again = start(player.play());
+        QVERIFY(again->finished);
+        QVERIFY(!again->error.isEmpty());
+    }
+
+    // The surface fits the picture in its box with the aspect ratio kept, centred,
+    // and leaves the bands transparent.
+    void drawsThePictureFittedInItsBox() {
+        QQuickView view;
+        view.setColor(Qt::blue);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setSource(QUrl(u"qrc:/qt/qml/Pantalla/qml/VideoSurface.qml"_s));
+        QCOMPARE(view.status(), QQuickView::Ready);
+        view.resize(320, 320);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+
+        QtVideoPlayer player(QUrl::fromLocalFile(m_clip));
+        initializeOrFail(player);
+        view.rootObject()->setProperty("player", QVariant::fromValue(&player));
+        QVERIFY(start(player.play())->finished);
+        QTRY_VERIFY_WITH_TIMEOUT(player.picture().isValid(), kPatience);
+
+        // 320 × 180 in a 320 × 320 box: bands of 70 above and below.
+        QTRY_VERIFY_WITH_TIMEOUT(view.grabWindow().pixelColor(160, 160).red() > 180, kPatience);
+        const QImage frame = view.grabWindow();
+        const QColor middle = frame.pixelColor(160, 160);
+        QVERIFY2(middle.green() < 80 && middle.blue() < 80, qPrintable(middle.name()));
+        QCOMPARE(frame.pixelColor(160, 30), QColor(Qt::blue));
+        QCOMPARE(frame.pixelColor(160, 290), QColor(Qt::blue));
+        QVERIFY(frame.pixelColor(5, 80).red() > 180);
+        QVERIFY(frame.pixelColor(315, 240).red() > 180);
+    }
+};
+
+QTEST_MAIN(VideoPlayerTest)
+#include "test_video_player.moc"
