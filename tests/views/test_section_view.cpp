@@ -1,0 +1,266 @@
+#include "platform/wall_clock.h"
+#include "support/records.h"
+#include "support/test_environment.h"
+#include "widgets/overlay_boxes.h"
+#include "widgets/seccion_widget.h"
+
+#include <QImage>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace pantalla;
+using namespace pantalla::test;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+const QColor kGrey(158, 158, 158);
+
+QByteArray canvasScreen(int width, int height) {
+    return u"import QtQuick\nimport Pantalla\nWindow { width: %1; height: %2; visible: true; CanvasView {} }\n"_s
+        .arg(width)
+        .arg(height)
+        .toUtf8();
+}
+
+// What the clock tile must look like: the text alone, white, 48, bold, centred on grey.
+QByteArray clockReference(const QString& text) {
+    return uR"(import QtQuick
+Window {
+    width: 400; height: 200; visible: true
+    Rectangle { anchors.fill: parent; color: Qt.rgba(158 / 255, 158 / 255, 158 / 255, 1) }
+    Text { anchors.centerIn: parent; text: "%1"; color: "white"; font.pixelSize: 48; font.weight: Font.Bold }
+}
+)"_s.arg(text)
+        .toUtf8();
+}
+
+OverlaySignage overlayAt(double x, double y, QString text, QString background, std::int64_t start = 0,
+                         std::int64_t end = 1000) {
+    OverlaySignage overlay;
+    overlay.text = std::move(text);
+    overlay.x = x;
+    overlay.y = y;
+    overlay.start = start;
+    overlay.end = end;
+    overlay.fontSize = 40;
+    overlay.color = u"#00000000"_s;  // transparent text: the box shows its colour alone
+    overlay.backgroundColor = std::move(background);
+    return overlay;
+}
+
+}  // namespace
+
+// One section's view: text overlays, the clock and the weather tile, drawn offscreen.
+class SectionViewTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_media;
+    std::unique_ptr<VirtualTime> m_time;
+    ScriptedDisplayProvider* m_holder = nullptr;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::vector<std::unique_ptr<QQuickWindow>> m_windows;
+    const QDateTime m_start{QDate(2026, 12, 17), QTime(21, 7, 45, 300)};
+
+    QString picture(const QString& name, QColor color) {
+        const QString path = m_media.filePath(name + u".png"_s);
+        if (!QFile::exists(path)) {
+            QImage image(32, 32, QImage::Format_ARGB32);
+            image.fill(color);
+            image.save(path);
+        }
+        return path;
+    }
+
+    QQuickWindow* open(const QByteArray& qml) {
+        QQmlComponent component(m_engine.get());
+        component.setData(qml, QUrl());
+        auto* window = qobject_cast<QQuickWindow*>(component.create());
+        if (window == nullptr) {
+            qWarning() << component.errorString();
+            return nullptr;
+        }
+        m_windows.emplace_back(window);
+        return QTest::qWaitForWindowExposed(window) ? window : nullptr;
+    }
+
+    void show(std::shared_ptr<pantalla::Display> display) {
+        m_holder->setDisplay(std::move(display));
+        m_holder->notify();
+    }
+
+    static QQuickItem* findItem(QQuickItem* item, const QString& name) {
+        for (QQuickItem* child : item->childItems()) {
+            if (child->objectName() == name && child->isVisible()) {
+                return child;
+            }
+            if (QQuickItem* found = findItem(child, name)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_media.isValid()); }
+
+    void init() {
+        m_time = std::make_unique<VirtualTime>();
+        // The wall clock follows virtual time from 21:07:45.300.
+        WallClock::install([this] { return m_start.addMSecs(m_time->scheduler().now().count()); });
+        DisplayProvider::setFactory([this] { return m_holder = new ScriptedDisplayProvider; });
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(u"qrc:/qt/qml"_s);
+    }
+
+    void cleanup() {
+        m_windows.clear();
+        m_engine.reset();
+        DisplayProvider::setFactory({});
+        WallClock::install({});
+        m_time.reset();
+    }
+
+    // Two sections side by side, 400 x 400 each; the overlays belong to the right one.
+    void overlayBoxesAreCentredOnTheirPointAndClippedAtTheSection() {
+        QQuickWindow* window = open(canvasScreen(800, 400));
+        QVERIFY(window);
+        const OverlaySignage wide = overlayAt(50, 50, u"MMMMMM"_s, u"#00ff00"_s);
+        const OverlaySignage narrow = overlayAt(50, 50, u"MM"_s, u"#FFFF00"_s);  // later: on top
+        const OverlaySignage atTheEdge = overlayAt(0, 20, u"MMMM"_s, u"#0000FF"_s);
+        const OverlaySignage unreadable = overlayAt(50, 90, u"MMMM"_s, u"#GG0000"_s);
+        show(displayOf({section(0, 0, 400, 400, playlistOf({element(ElementType::picture, 100, picture(u"red"_s, Qt::red))})),
+                        section(400, 0, 400, 400,
+                                playlistOf({element(ElementType::picture, 100, picture(u"black"_s, Qt::black))},
+                                           {wide, narrow, atTheEdge, unreadable}))}));
+        QTRY_COMPARE(window->grabWindow().pixelColor(200, 200), QColor(Qt::red));
+        QTRY_COMPARE(window->grabWindow().pixelColor(790, 390), QColor(Qt::black));
+        const QImage image = window->grabWindow();
+
+        const QSizeF text = measureText(wide.text, overlayFont(wide));
+        const double halfWidth = text.width() / 2 + 5;
+        const double halfHeight = text.height() / 2;
+        const int centreX = 600;
+        const int centreY = 200;
+        QCOMPARE(image.pixelColor(centreX, centreY), QColor(Qt::yellow));
+        QCOMPARE(image.pixelColor(int(centreX - halfWidth + 2), centreY), QColor(Qt::green));
+        QCOMPARE(image.pixelColor(int(centreX + halfWidth - 2), centreY), QColor(Qt::green));
+        QCOMPARE(image.pixelColor(int(centreX - halfWidth - 2), centreY), QColor(Qt::black));
+        QCOMPARE(image.pixelColor(int(centreX + halfWidth + 2), centreY), QColor(Qt::black));
+        QCOMPARE(image.pixelColor(int(centreX - halfWidth + 20), int(centreY - halfHeight + 2)), QColor(Qt::green));
+        QCOMPARE(image.pixelColor(int(centreX - halfWidth + 20), int(centreY - halfHeight - 2)), QColor(Qt::black));
+        QCOMPARE(image.pixelColor(int(centreX - halfWidth + 20), int(centreY + halfHeight + 2)), QColor(Qt::black));
+        // Rounded corners: the box's very corner shows the section behind.
+        QCOMPARE(image.pixelColor(int(centreX - halfWidth + 1), int(centreY - halfHeight + 1)), QColor(Qt::black));
+
+        // Centred on the section's left edge at 20 %: the half outside is cut off.
+        QCOMPARE(image.pixelColor(405, 80), QColor(Qt::blue));
+        QCOMPARE(image.pixelColor(395, 80), QColor(Qt::red));
+        // The unreadable overlay alone is missing.
+        QCOMPARE(image.pixelColor(600, 360), QColor(Qt::black));
+    }
+
+    void overlaysFollowTheSecondsOfTheCycle() {
+        QQuickWindow* window = open(canvasScreen(400, 400));
+        QVERIFY(window);
+        show(displayOf({section(0, 0, 400, 400,
+                                playlistOf({element(ElementType::picture, 100, picture(u"black"_s, Qt::black))},
+                                           {overlayAt(50, 50, u"MMMM"_s, u"#FF00FF"_s, 3, 5)}))}));
+        QTRY_COMPARE(window->grabWindow().pixelColor(200, 200), QColor(Qt::black));
+        m_time->advance(2s);
+        QCOMPARE(window->grabWindow().pixelColor(200, 200), QColor(Qt::black));
+        m_time->advance(1s);
+        QCOMPARE(window->grabWindow().pixelColor(200, 200), QColor(Qt::magenta));
+        m_time->advance(2s);
+        QCOMPARE(window->grabWindow().pixelColor(200, 200), QColor(Qt::magenta));
+        m_time->advance(1s);
+        QCOMPARE(window->grabWindow().pixelColor(200, 200), QColor(Qt::black));
+    }
+
+    // Each build writes the two colour lines of every visible overlay.
+    void visibleOverlaysWriteTheirColoursAtEveryBuild() {
+        ConsoleCapture console;
+        QQuickWindow* window = open(canvasScreen(400, 400));
+        QVERIFY(window);
+        OverlaySignage overlay = overlayAt(50, 50, u"hola"_s, u"#123456"_s);
+        overlay.color = u"#abcdef"_s;
+        show(displayOf({section(0, 0, 400, 400, playlistOf({element(ElementType::weather, 100)}, {overlay}))}));
+        (void)window->grabWindow();
+        console.clear();
+        m_time->advance(1s);
+        (void)window->grabWindow();
+        QCOMPARE(console.lines(), (QStringList{u"1"_s, u"=======100"_s, u"#abcdef"_s, u"#123456"_s}));
+    }
+
+    // The clock shows the current local time at once and turns over exactly
+    // when the wall clock's second changes.
+    void theClockShowsTheCurrentTime() {
+        QQuickWindow* window = open(canvasScreen(400, 200));
+        QVERIFY(window);
+        show(displayOf({section(0, 0, 400, 200, playlistOf({element(ElementType::clock, 100)}))}));
+        QQuickWindow* at45 = open(clockReference(u"21:07:45"_s));
+        QQuickWindow* at46 = open(clockReference(u"21:07:46"_s));
+        QVERIFY(at45 && at46);
+        const QImage expected45 = at45->grabWindow();
+        const QImage expected46 = at46->grabWindow();
+        QVERIFY(expected45 != expected46);
+
+        QCOMPARE(window->grabWindow(), expected45);
+        m_time->advance(699ms);
+        QCOMPARE(window->grabWindow(), expected45);
+        m_time->advance(1ms);
+        QCOMPARE(window->grabWindow(), expected46);
+        m_time->advance(3s);
+        QCOMPARE(findItem(window->contentItem(), u"clockText"_s)->property("text").toString(), u"21:07:49"_s);
+    }
+
+    void aClockThatComesOnShowStartsFromTheCurrentTime() {
+        QQuickWindow* window = open(canvasScreen(400, 200));
+        QVERIFY(window);
+        show(displayOf({section(0, 0, 400, 200,
+                                playlistOf({element(ElementType::clock, 2), element(ElementType::weather, 3),
+                                            element(ElementType::clock, 5)}))}));
+        (void)window->grabWindow();
+        m_time->advance(5s);  // the second clock comes on show at 21:07:50.300
+        (void)window->grabWindow();
+        QCOMPARE(findItem(window->contentItem(), u"clockText"_s)->property("text").toString(), u"21:07:50"_s);
+    }
+
+    void tilesKeepTheirSizesInASmallSection() {
+        QQuickWindow* window = open(canvasScreen(1000, 100));
+        QVERIFY(window);
+        // A section 50 x 20 on screen, far smaller than its text.
+        show(displayOf({section(0, 0, 20, 5, playlistOf({element(ElementType::weather, 3), element(ElementType::clock, 3)})),
+                        section(20, 0, 380, 5, playlistOf({}))}));
+        (void)window->grabWindow();
+        QQuickItem* weather = findItem(window->contentItem(), u"weatherText"_s);
+        QVERIFY(weather);
+        QCOMPARE(weather->property("text").toString(), u"25\u00B0C \u2600\uFE0F"_s);
+        QCOMPARE(weather->property("text").toString().size(), 7);
+        QCOMPARE(weather->property("font").value<QFont>().pixelSize(), 42);
+        QCOMPARE(weather->property("font").value<QFont>().weight(), QFont::Normal);
+        QCOMPARE(weather->property("color").value<QColor>(), QColor(Qt::white));
+        QVERIFY(weather->width() > 50);
+        m_time->advance(3s);
+        (void)window->grabWindow();
+        QQuickItem* clock = findItem(window->contentItem(), u"clockText"_s);
+        QVERIFY(clock);
+        QCOMPARE(clock->property("font").value<QFont>().pixelSize(), 48);
+        QCOMPARE(clock->property("font").value<QFont>().weight(), QFont::Bold);
+        QVERIFY(clock->width() > 50);
+        // Nothing of either tile is drawn outside its section.
+        const QImage image = window->grabWindow();
+        for (int x = 51; x < 1000; x += 7) {
+            QCOMPARE(image.pixelColor(x, 10), kGrey);
+        }
+    }
+};
+
+QTEST_MAIN(SectionViewTest)
+#include "test_section_view.moc"
