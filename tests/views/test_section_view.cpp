@@ -1,11 +1,16 @@
+#include "app/deployment_settings.h"
 #include "platform/wall_clock.h"
 #include "support/records.h"
 #include "support/test_environment.h"
 #include "widgets/overlay_boxes.h"
 #include "widgets/seccion_widget.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QQmlComponent>
+#include <QScopeGuard>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -53,6 +58,41 @@ OverlaySignage overlayAt(double x, double y, QString text, QString background, s
     overlay.backgroundColor = std::move(background);
     return overlay;
 }
+
+// A media store on 127.0.0.1 that answers every GET with one PNG picture and
+// remembers the paths it was asked for.
+class PictureServer : public QObject {
+public:
+    explicit PictureServer(QColor color) {
+        QImage image(16, 16, QImage::Format_ARGB32);
+        image.fill(color);
+        QBuffer buffer(&m_png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost);
+    }
+
+    [[nodiscard]] QString base() const { return u"http://127.0.0.1:%1/media/"_s.arg(m_server.serverPort()); }
+    [[nodiscard]] const QStringList& paths() const { return m_paths; }
+
+private:
+    void answer(QTcpSocket* socket) {
+        const QByteArray request = socket->readAll();
+        m_paths << QString::fromUtf8(request.split(' ').value(1));
+        socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
+                      QByteArray::number(m_png.size()) + "\r\n\r\n" + m_png);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    QByteArray m_png;
+    QStringList m_paths;
+};
 
 }  // namespace
 
@@ -230,6 +270,30 @@ private Q_SLOTS:
         m_time->advance(5s);  // the second clock comes on show at 21:07:50.300
         (void)window->grabWindow();
         QCOMPARE(findItem(window->contentItem(), u"clockText"_s)->property("text").toString(), u"21:07:50"_s);
+    }
+
+    // Without a cached copy the picture comes from the media store's address
+    // followed by the value; a copy that cannot be read shows the canvas behind,
+    // and the overlays are drawn all the same.
+    void picturesFromTheMediaStoreAndPicturesThatCannotBeRead() {
+        PictureServer store(Qt::cyan);
+        const DeploymentSettings before = DeploymentSettings::current();
+        DeploymentSettings settings = before;
+        settings.mediaBaseUrl = QUrl(store.base());
+        DeploymentSettings::install(settings);
+        const auto restore = qScopeGuard([&before] { DeploymentSettings::install(before); });
+        QQuickWindow* window = open(canvasScreen(400, 200));
+        QVERIFY(window);
+        show(displayOf({section(0, 0, 200, 200,
+                                playlistOf({element(ElementType::picture, 100, std::nullopt, u"screens/lobby.png"_s)})),
+                        section(200, 0, 200, 200,
+                                playlistOf({element(ElementType::picture, 100, m_media.filePath(u"missing.png"_s))},
+                                           {overlayAt(50, 50, u"MM"_s, u"#FFFF00"_s)}))}));
+        QTRY_COMPARE(window->grabWindow().pixelColor(100, 100), QColor(Qt::cyan));
+        QCOMPARE(store.paths(), QStringList{u"/media/screens/lobby.png"_s});
+        const QImage image = window->grabWindow();
+        QCOMPARE(image.pixelColor(300, 100), QColor(Qt::yellow));
+        QCOMPARE(image.pixelColor(210, 10), kGrey);
     }
 
     void tilesKeepTheirSizesInASmallSection() {
