@@ -1,17 +1,13 @@
 #include "screens/canvas_layout.h"
 #include "support/records.h"
+#include "support/screen_fixture.h"
 #include "support/test_environment.h"
 #include "widgets/seccion_widget.h"
 
 #include <QImage>
-#include <QQmlComponent>
-#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
-
-#include <algorithm>
 
 using namespace pantalla;
 using namespace pantalla::test;
@@ -19,15 +15,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QColor kGrey(158, 158, 158);
-
-QByteArray screen(int width, int height) {
-    return u"import QtQuick\nimport Pantalla\nWindow { width: %1; height: %2; visible: true; CanvasView {} }\n"_s
-        .arg(width)
-        .arg(height)
-        .toUtf8();
-}
 
 // The canvas inside the turning root, as the home screen sits there.
 const QByteArray kTurnedScreen = R"(
@@ -52,87 +39,39 @@ class CanvasTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_media;
+    SolidPictures m_pictures;
     std::unique_ptr<VirtualTime> m_time;
-    ScriptedDisplayProvider* m_holder = nullptr;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::unique_ptr<QQuickWindow> m_window;
+    std::unique_ptr<ScreenFixture> m_screen;
+    QQuickWindow* m_window = nullptr;
 
-    // A picture file of one colour.
-    QString picture(const QString& name, QColor color) {
-        const QString path = m_media.filePath(name + u".png"_s);
-        if (!QFile::exists(path)) {
-            QImage image(64, 64, QImage::Format_ARGB32);
-            image.fill(color);
-            image.save(path);
-        }
-        return path;
-    }
+    QString picture(const QString& name, QColor color) { return m_pictures.path(name, color); }
 
-    std::shared_ptr<Playlist> solid(const QString& name, QColor color, std::vector<OverlaySignage> overlays = {}) {
-        return playlistOf({element(ElementType::picture, 100, picture(name, color))}, std::move(overlays));
+    std::shared_ptr<Playlist> solid(const QString& name, QColor color) {
+        return playlistOf({element(ElementType::picture, 100, picture(name, color))});
     }
 
     void open(const QByteArray& qml) {
-        QQmlComponent component(m_engine.get());
-        component.setData(qml, QUrl());
-        m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
-        QVERIFY2(m_window, qPrintable(component.errorString()));
-        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window = m_screen->open(qml);
+        QVERIFY(m_window);
     }
 
-    void show(std::shared_ptr<pantalla::Display> display) {
-        m_holder->setDisplay(std::move(display));
-        m_holder->notify();
-    }
+    void show(std::shared_ptr<pantalla::Display> display) { m_screen->show(std::move(display)); }
 
     QImage frame() { return m_window->grabWindow(); }
 
-    // The section players on the canvas that are not disposed of, in stacking order.
-    QList<SeccionWidget*> players() {
-        QList<SeccionWidget*> found;
-        collectPlayers(m_window->contentItem(), found);
-        return found;
-    }
-
-    static void collectPlayers(QQuickItem* item, QList<SeccionWidget*>& found) {
-        for (QQuickItem* child : item->childItems()) {
-            auto* player = qobject_cast<SeccionWidget*>(child);
-            if (player == nullptr) {
-                collectPlayers(child, found);
-            } else if (!player->isDisposed()) {
-                found.append(player);
-            }
-        }
-    }
-
-    static QQuickItem* findItem(QQuickItem* item, const QString& name) {
-        for (QQuickItem* child : item->childItems()) {
-            if (child->objectName() == name) {
-                return child;
-            }
-            if (QQuickItem* found = findItem(child, name)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
+    QList<SeccionWidget*> players() { return sectionPlayers(m_window->contentItem()); }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_media.isValid()); }
+    void initTestCase() { QVERIFY(m_pictures.isValid()); }
 
     void init() {
         m_time = std::make_unique<VirtualTime>();
-        DisplayProvider::setFactory([this] { return m_holder = new ScriptedDisplayProvider; });
-        m_engine = std::make_unique<QQmlEngine>();
-        // Qt 6.4 does not look for modules in the resources by default.
-        m_engine->addImportPath(u"qrc:/qt/qml"_s);
+        m_screen = std::make_unique<ScreenFixture>();
     }
 
     void cleanup() {
-        m_window.reset();
-        m_engine.reset();
-        DisplayProvider::setFactory({});
+        m_screen.reset();
+        m_window = nullptr;
         m_time.reset();
     }
 
@@ -180,7 +119,7 @@ private Q_SLOTS:
 
     void workedExample() {
         QFETCH(QSize, size);
-        open(screen(size.width(), size.height()));
+        open(canvasScreen(size.width(), size.height()));
         show(displayOf({section(0, 0, 1280, 1080, solid(u"red"_s, Qt::red)),
                         section(1280, 0, 640, 1080, solid(u"blue"_s, Qt::blue))}));
         const auto placed = players();
@@ -221,7 +160,7 @@ private Q_SLOTS:
     }
 
     void gapsShowGreyAndLaterSectionsLieOnTop() {
-        open(screen(1920, 1080));
+        open(canvasScreen(1920, 1080));
         // Three sections in a box 400 wide: a gap from 100 to 200, and the
         // third over the second from 300 to 350.
         show(displayOf({section(0, 0, 100, 100, solid(u"red"_s, Qt::red)),
@@ -231,7 +170,7 @@ private Q_SLOTS:
         QTRY_COMPARE(frame().pixelColor(1100, 500), QColor(Qt::blue));
         QTRY_COMPARE(frame().pixelColor(1800, 500), QColor(Qt::green));
         const QImage image = frame();
-        QCOMPARE(image.pixelColor(700, 500), kGrey);
+        QCOMPARE(image.pixelColor(700, 500), kCanvasGrey);
         QCOMPARE(image.pixelColor(1500, 500), QColor(Qt::green));  // over the blue section
         QCOMPARE(image.pixelColor(1430, 500), QColor(Qt::blue));
     }
@@ -245,21 +184,21 @@ private Q_SLOTS:
 
     void edgeDocumentsShowAGreyCanvas() {
         QFETCH(std::vector<TemplateSection>, sections);
-        open(screen(640, 360));
+        open(canvasScreen(640, 360));
         show(displayOf({section(0, 0, 10, 10, solid(u"red"_s, Qt::red))}));
         QCOMPARE(players().size(), 1);
         show(displayOf(sections));
         QCOMPARE(players().size(), 0);
         const QImage image = frame();
-        QCOMPARE(image.pixelColor(5, 5), kGrey);
-        QCOMPARE(image.pixelColor(320, 180), kGrey);
-        QCOMPARE(image.pixelColor(635, 355), kGrey);
+        QCOMPARE(image.pixelColor(5, 5), kCanvasGrey);
+        QCOMPARE(image.pixelColor(320, 180), kCanvasGrey);
+        QCOMPARE(image.pixelColor(635, 355), kCanvasGrey);
     }
 
     // Players are matched by position: a reload keeps the players and their
     // state, extra positions get new players, vanished ones are disposed of at once.
     void playersAreMatchedToSectionsByPosition() {
-        open(screen(900, 300));
+        open(canvasScreen(900, 300));
         show(displayOf({section(0, 0, 10, 10, solid(u"red"_s, Qt::red)),
                         section(10, 0, 10, 10, solid(u"blue"_s, Qt::blue))}));
         const QList<QPointer<SeccionWidget>> first{players()[0], players()[1]};
@@ -295,7 +234,7 @@ private Q_SLOTS:
     // Picture, picture, picture: the third, never shown before, is on screen in
     // the very frame its turn begins, because it was decoded ahead.
     void theNextPictureIsReadyInTheFirstFrameOfItsTurn() {
-        open(screen(320, 180));
+        open(canvasScreen(320, 180));
         show(displayOf({section(0, 0, 16, 9,
                                 playlistOf({element(ElementType::picture, 5, picture(u"red"_s, Qt::red)),
                                             element(ElementType::picture, 5, picture(u"blue"_s, Qt::blue)),

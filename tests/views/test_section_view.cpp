@@ -1,6 +1,7 @@
 #include "app/deployment_settings.h"
 #include "platform/wall_clock.h"
 #include "support/records.h"
+#include "support/screen_fixture.h"
 #include "support/test_environment.h"
 #include "widgets/overlay_boxes.h"
 #include "widgets/seccion_widget.h"
@@ -9,12 +10,10 @@
 #include <QImage>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QQmlComponent>
 #include <QScopeGuard>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace pantalla;
@@ -23,15 +22,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-const QColor kGrey(158, 158, 158);
-
-QByteArray canvasScreen(int width, int height) {
-    return u"import QtQuick\nimport Pantalla\nWindow { width: %1; height: %2; visible: true; CanvasView {} }\n"_s
-        .arg(width)
-        .arg(height)
-        .toUtf8();
-}
 
 // What the clock tile must look like: the text alone, white, 48, bold, centred on grey.
 QByteArray clockReference(const QString& text) {
@@ -101,68 +91,27 @@ class SectionViewTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_media;
+    SolidPictures m_pictures;
     std::unique_ptr<VirtualTime> m_time;
-    ScriptedDisplayProvider* m_holder = nullptr;
-    std::unique_ptr<QQmlEngine> m_engine;
-    std::vector<std::unique_ptr<QQuickWindow>> m_windows;
+    std::unique_ptr<ScreenFixture> m_screen;
     const QDateTime m_start{QDate(2026, 12, 17), QTime(21, 7, 45, 300)};
 
-    QString picture(const QString& name, QColor color) {
-        const QString path = m_media.filePath(name + u".png"_s);
-        if (!QFile::exists(path)) {
-            QImage image(32, 32, QImage::Format_ARGB32);
-            image.fill(color);
-            image.save(path);
-        }
-        return path;
-    }
-
-    QQuickWindow* open(const QByteArray& qml) {
-        QQmlComponent component(m_engine.get());
-        component.setData(qml, QUrl());
-        auto* window = qobject_cast<QQuickWindow*>(component.create());
-        if (window == nullptr) {
-            qWarning() << component.errorString();
-            return nullptr;
-        }
-        m_windows.emplace_back(window);
-        return QTest::qWaitForWindowExposed(window) ? window : nullptr;
-    }
-
-    void show(std::shared_ptr<pantalla::Display> display) {
-        m_holder->setDisplay(std::move(display));
-        m_holder->notify();
-    }
-
-    static QQuickItem* findItem(QQuickItem* item, const QString& name) {
-        for (QQuickItem* child : item->childItems()) {
-            if (child->objectName() == name && child->isVisible()) {
-                return child;
-            }
-            if (QQuickItem* found = findItem(child, name)) {
-                return found;
-            }
-        }
-        return nullptr;
-    }
+    QString picture(const QString& name, QColor color) { return m_pictures.path(name, color); }
+    QQuickWindow* open(const QByteArray& qml) { return m_screen->open(qml); }
+    void show(std::shared_ptr<pantalla::Display> display) { m_screen->show(std::move(display)); }
 
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(m_media.isValid()); }
+    void initTestCase() { QVERIFY(m_pictures.isValid()); }
 
     void init() {
         m_time = std::make_unique<VirtualTime>();
         // The wall clock follows virtual time from 21:07:45.300.
         WallClock::install([this] { return m_start.addMSecs(m_time->scheduler().now().count()); });
-        DisplayProvider::setFactory([this] { return m_holder = new ScriptedDisplayProvider; });
-        m_engine = std::make_unique<QQmlEngine>();
-        m_engine->addImportPath(u"qrc:/qt/qml"_s);
+        m_screen = std::make_unique<ScreenFixture>();
     }
 
     void cleanup() {
-        m_windows.clear();
-        m_engine.reset();
-        DisplayProvider::setFactory({});
+        m_screen.reset();
         WallClock::install({});
         m_time.reset();
     }
@@ -257,7 +206,7 @@ private Q_SLOTS:
         m_time->advance(1ms);
         QCOMPARE(window->grabWindow(), expected46);
         m_time->advance(3s);
-        QCOMPARE(findItem(window->contentItem(), u"clockText"_s)->property("text").toString(), u"21:07:49"_s);
+        QCOMPARE(findItem(window->contentItem(), u"clockText"_s, true)->property("text").toString(), u"21:07:49"_s);
     }
 
     void aClockThatComesOnShowStartsFromTheCurrentTime() {
@@ -269,7 +218,7 @@ private Q_SLOTS:
         (void)window->grabWindow();
         m_time->advance(5s);  // the second clock comes on show at 21:07:50.300
         (void)window->grabWindow();
-        QCOMPARE(findItem(window->contentItem(), u"clockText"_s)->property("text").toString(), u"21:07:50"_s);
+        QCOMPARE(findItem(window->contentItem(), u"clockText"_s, true)->property("text").toString(), u"21:07:50"_s);
     }
 
     // Without a cached copy the picture comes from the media store's address
@@ -287,13 +236,13 @@ private Q_SLOTS:
         show(displayOf({section(0, 0, 200, 200,
                                 playlistOf({element(ElementType::picture, 100, std::nullopt, u"screens/lobby.png"_s)})),
                         section(200, 0, 200, 200,
-                                playlistOf({element(ElementType::picture, 100, m_media.filePath(u"missing.png"_s))},
+                                playlistOf({element(ElementType::picture, 100, m_pictures.missing(u"cover"_s))},
                                            {overlayAt(50, 50, u"MM"_s, u"#FFFF00"_s)}))}));
         QTRY_COMPARE(window->grabWindow().pixelColor(100, 100), QColor(Qt::cyan));
         QCOMPARE(store.paths(), QStringList{u"/media/screens/lobby.png"_s});
         const QImage image = window->grabWindow();
         QCOMPARE(image.pixelColor(300, 100), QColor(Qt::yellow));
-        QCOMPARE(image.pixelColor(210, 10), kGrey);
+        QCOMPARE(image.pixelColor(210, 10), kCanvasGrey);
     }
 
     void tilesKeepTheirSizesInASmallSection() {
@@ -303,7 +252,7 @@ private Q_SLOTS:
         show(displayOf({section(0, 0, 20, 5, playlistOf({element(ElementType::weather, 3), element(ElementType::clock, 3)})),
                         section(20, 0, 380, 5, playlistOf({}))}));
         (void)window->grabWindow();
-        QQuickItem* weather = findItem(window->contentItem(), u"weatherText"_s);
+        QQuickItem* weather = findItem(window->contentItem(), u"weatherText"_s, true);
         QVERIFY(weather);
         QCOMPARE(weather->property("text").toString(), u"25\u00B0C \u2600\uFE0F"_s);
         QCOMPARE(weather->property("text").toString().size(), 7);
@@ -313,7 +262,7 @@ private Q_SLOTS:
         QVERIFY(weather->width() > 50);
         m_time->advance(3s);
         (void)window->grabWindow();
-        QQuickItem* clock = findItem(window->contentItem(), u"clockText"_s);
+        QQuickItem* clock = findItem(window->contentItem(), u"clockText"_s, true);
         QVERIFY(clock);
         QCOMPARE(clock->property("font").value<QFont>().pixelSize(), 48);
         QCOMPARE(clock->property("font").value<QFont>().weight(), QFont::Bold);
@@ -321,7 +270,7 @@ private Q_SLOTS:
         // Nothing of either tile is drawn outside its section.
         const QImage image = window->grabWindow();
         for (int x = 51; x < 1000; x += 7) {
-            QCOMPARE(image.pixelColor(x, 10), kGrey);
+            QCOMPARE(image.pixelColor(x, 10), kCanvasGrey);
         }
     }
 };
