@@ -1,5 +1,5 @@
 #include "platform/qt_video_player.h"
-#include "support/loopback_file_server.h"
+#include "support/loopback_http_server.h"
 #include "support/test_environment.h"
 #include "support/video_clips.h"
 
@@ -18,12 +18,12 @@ using namespace std::chrono_literals;
 namespace {
 
 // How a request of the player ended, seen from a coroutine that awaited it.
-struct Outcome {
+struct RequestEnd {
     bool finished = false;
     QString error;
 };
 
-QCoro::Task<> track(QCoro::Task<> request, std::shared_ptr<Outcome> outcome) {
+QCoro::Task<> track(QCoro::Task<> request, std::shared_ptr<RequestEnd> outcome) {
     try {
         co_await std::move(request);
     } catch (const VideoPlayerError& error) {
@@ -32,8 +32,8 @@ QCoro::Task<> track(QCoro::Task<> request, std::shared_ptr<Outcome> outcome) {
     outcome->finished = true;
 }
 
-std::shared_ptr<Outcome> start(QCoro::Task<> request) {
-    auto outcome = std::make_shared<Outcome>();
+std::shared_ptr<RequestEnd> start(QCoro::Task<> request) {
+    auto outcome = std::make_shared<RequestEnd>();
     track(std::move(request), outcome);
     return outcome;
 }
@@ -60,7 +60,7 @@ private:
     QTemporaryDir m_folder;
     QString m_clip;
     QString m_text;
-    LoopbackFileServer m_server;
+    LoopbackHttpServer m_server;
 
     QUrl sourceFor(const QString& where, const QString& file) {
         return where == u"local"_s ? QUrl::fromLocalFile(m_folder.filePath(file))
@@ -87,9 +87,10 @@ private Q_SLOTS:
         text.close();
 
         for (const QString& file : {u"clip.mp4"_s, u"notes.mp4"_s}) {
-            QFile content(m_folder.filePath(file));
-            QVERIFY(content.open(QIODevice::ReadOnly));
-            m_server.serve(u"/media/"_s + file, content.readAll(), "video/mp4");
+            ScriptedResponse response;
+            response.headers = {{"Content-Type", "video/mp4"}};
+            response.bodyFile = m_folder.filePath(file);
+            m_server.respond(u"/media/"_s + file, response);
         }
     }
 
