@@ -17,6 +17,12 @@ SeccionWidget {
         asynchronous: true
     }
 
+    VideoContentView {
+        anchors.fill: parent
+        section: player
+        visible: player.contentKind === SeccionWidget.Video
+    }
+
     ClockTileView {
         anchors.fill: parent
         running: player.contentKind === SeccionWidget.Clock

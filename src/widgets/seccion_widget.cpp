@@ -133,18 +133,6 @@ void SeccionWidget::startTimerOrVideo() {
     m_elementTimer = Scheduler::current().oneShot(turnOf(*element), [this] { nextElement(); });
 }
 
-// Videos are not played yet: the element is held for its stated duration with
-// nothing on show, so the cycle goes on.
-void SeccionWidget::initVideoPlayer() {
-    const ElementItem* element = currentElement();
-    if (element == nullptr) {
-        return;
-    }
-    m_elementTimer = Scheduler::current().oneShot(turnOf(*element), [this] { nextElement(); });
-}
-
-void SeccionWidget::releaseVideoPlayer() {}
-
 void SeccionWidget::nextElement() {
     if (m_disposed) {
         return;
@@ -207,6 +195,7 @@ void SeccionWidget::build() {
         m_overlays = std::move(overlays);
         Q_EMIT viewChanged();
     }
+    describeVideo();
 }
 
 void SeccionWidget::dispose() {

@@ -2,6 +2,7 @@
 
 #include "models/playlist.h"
 #include "platform/scheduler.h"
+#include "platform/video_player.h"
 #include "providers/display_provider.h"
 #include "widgets/playlist_ref.h"
 
@@ -9,12 +10,14 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QSet>
+#include <QSizeF>
 #include <QUrl>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace pantalla {
 
@@ -37,11 +40,21 @@ class SeccionWidget : public QQuickItem {
     Q_PROPERTY(QVariantList overlays READ overlays NOTIFY viewChanged FINAL)
     Q_PROPERTY(QList<QUrl> precacheSources READ precacheSources NOTIFY precacheSourcesChanged FINAL)
     Q_PROPERTY(QString weatherText READ weatherText CONSTANT FINAL)
+    Q_PROPERTY(pantalla::VideoPlayer* videoController READ videoController NOTIFY videoChanged FINAL)
+    Q_PROPERTY(VideoContent videoContent READ videoContent NOTIFY videoChanged FINAL)
+    Q_PROPERTY(QSizeF videoBox READ videoBox NOTIFY videoChanged FINAL)
 
 public:
     // What fills the section under its overlays.
     enum class ContentKind { None, Picture, Video, Clock, Weather };
     Q_ENUM(ContentKind)
+    // What a video element shows: nothing, the failure icon, or the picture of
+    // the current player in a box of `videoBox` stretched over the section.
+    enum class VideoContent { NoVideo, VideoFailureIcon, VideoPicture };
+    Q_ENUM(VideoContent)
+
+    // How long the failure icon stays before the cycle moves on.
+    static constexpr std::chrono::seconds kVideoFailurePause{2};
 
     // Written whenever a build finds the index beyond a shortened playlist.
     static const QString kResetLine;
@@ -72,6 +85,11 @@ public:
     [[nodiscard]] const QVariantList& overlays() const { return m_overlays; }
     [[nodiscard]] const QList<QUrl>& precacheSources() const { return m_precacheSources; }
     [[nodiscard]] QString weatherText() const { return kWeatherText; }
+    // The section's current video player: the latest one handed over.
+    [[nodiscard]] VideoPlayer* videoController() const { return m_videoController.get(); }
+    [[nodiscard]] VideoContent videoContent() const { return m_videoContent; }
+    // The player's natural size, width and height swapped for a vertical template.
+    [[nodiscard]] QSizeF videoBox() const { return m_videoBox; }
 
     // Starts the tick and arms element 0; runs once, when the player is first placed.
     void start();
@@ -87,6 +105,8 @@ public:
     void build();
     // Cancels the timers and lets go of the video; later calls change nothing.
     void dispose();
+    // The current player's listener: at the end of the video, moves the cycle on.
+    void checkVideoEnd();
 
 Q_SIGNALS:
     void playlistChanged();
@@ -94,6 +114,7 @@ Q_SIGNALS:
     void cycleChanged();
     void viewChanged();
     void precacheSourcesChanged();
+    void videoChanged();
 
 protected:
     void componentComplete() override;
@@ -103,10 +124,16 @@ protected:
 
 private:
     void tick();
-    // Starts the current video element; its end moves the cycle on.
+    // Starts the current video element without waiting; its end moves the cycle on.
     void initVideoPlayer();
-    // Lets go of the section's video player, if it has one.
+    QCoro::Task<> startVideo();
+    // Whether a start that began in `self` finds it gone or disposed of.
+    [[nodiscard]] static bool outlived(const QPointer<SeccionWidget>& self);
+    void handOver(VideoPlayerPtr player);
+    void failVideoStart();
+    // Lets go of the section's video players: the current one and those starting.
     void releaseVideoPlayer();
+    void describeVideo();
     // Asks for a build at the next frame; several requests give one build.
     void requestBuild();
     void refreshIsVertical();
@@ -134,6 +161,18 @@ private:
     QVariantList m_overlays;
     QList<QUrl> m_precacheSources;
     QSet<QString> m_reportedFailures;
+
+    VideoPlayerPtr m_videoController;
+    // Players of video starts that have not reached their hand-over.
+    QList<QPointer<VideoPlayer>> m_startingPlayers;
+    // The moves on after failed starts; kept only so that they end with the section.
+    struct DelayedCall {
+        TimerHandle timer;
+        std::shared_ptr<bool> done;
+    };
+    std::vector<DelayedCall> m_delayedCalls;
+    VideoContent m_videoContent = VideoContent::NoVideo;
+    QSizeF m_videoBox;
 };
 
 }  // namespace pantalla

@@ -218,17 +218,6 @@ private Q_SLOTS:
         QVERIFY(m_console->lines().isEmpty());
     }
 
-    // Until videos play, a video element is held for its stated seconds with
-    // nothing on show, then the cycle goes on.
-    void aVideoElementDoesNotHoldTheSection() {
-        auto& player = startWith(playlistOf({element(ElementType::video, 4), element(ElementType::clock, 5)}));
-        player.build();
-        QCOMPARE(player.contentKind(), SeccionWidget::ContentKind::Video);
-        QVERIFY(!player.videoFailed());
-        advanceSeconds(4);
-        QCOMPARE(player.currentIndex(), 1);
-    }
-
     void precachesTheCurrentAndTheNextLocalPicture() {
         auto& player = startWith(playlistOf({
             element(ElementType::picture, 5, u"/tmp/a.png"_s),

@@ -1,0 +1,31 @@
+import QtQuick
+import Pantalla
+
+// A video element's content, as the section describes it: the failure icon,
+// or the current player's picture in a box of the player's natural size that
+// is stretched over the whole section. The picture item outlives the element,
+// so the last picture of one video stays until the next video has one.
+Item {
+    id: content
+
+    required property SeccionWidget section
+    readonly property size box: section.videoBox
+
+    VideoFailureIcon {
+        objectName: "videoFailureIcon"
+        anchors.centerIn: parent
+        visible: content.section.videoContent === SeccionWidget.VideoFailureIcon
+    }
+
+    VideoSurface {
+        objectName: "videoSurface"
+        visible: content.section.videoContent === SeccionWidget.VideoPicture
+        player: content.section.videoController
+        width: content.box.width
+        height: content.box.height
+        transform: Scale {
+            xScale: content.box.width > 0 ? content.width / content.box.width : 0
+            yScale: content.box.height > 0 ? content.height / content.box.height : 0
+        }
+    }
+}

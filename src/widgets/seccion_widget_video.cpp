@@ -1,0 +1,155 @@
+// The video elements of a section: starting a player for the current element,
+// handing it over, noticing its end, and letting go of players.
+#include "widgets/seccion_widget.h"
+
+#include "widgets/media_source.h"
+
+#include <QLoggingCategory>
+
+namespace pantalla {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcVideo, "pantalla.section.video")
+
+// Switching looping off is not waited for, and its failure changes nothing.
+QCoro::Task<> switchLoopingOff(VideoPlayer& player) {
+    try {
+        co_await player.setLooping(false);
+    } catch (const std::exception& error) {
+        qCDebug(lcVideo) << "looping could not be switched off:" << error.what();
+    }
+}
+
+}  // namespace
+
+void SeccionWidget::initVideoPlayer() {
+    startVideo();
+}
+
+// Each start runs on its own; starts may overlap, and the one that reaches its
+// hand-over last leaves its player current. A start that outlives its section
+// touches nothing of it and drops (so releases) the player it made.
+QCoro::Task<> SeccionWidget::startVideo() {
+    const QPointer<SeccionWidget> self(this);
+    const ElementItem* element = currentElement();
+    if (m_disposed || element == nullptr) {
+        co_return;
+    }
+    VideoPlayerPtr player = VideoPlayer::create(mediaSourceFor(*element));
+    const QPointer<VideoPlayer> started = player.get();
+    m_startingPlayers.append(started);
+    try {
+        co_await player->initialize();
+        if (outlived(self)) {
+            co_return;
+        }
+        co_await player->setVolume(0.0);
+        if (outlived(self)) {
+            co_return;
+        }
+        switchLoopingOff(*player);
+        handOver(std::move(player));
+        co_await started->play();
+    } catch (const std::exception& error) {
+        if (outlived(self)) {
+            co_return;
+        }
+        // A player handed over and since replaced by a newer start was released
+        // on purpose; its pending play failing is no failure of this section.
+        const bool handedOver = player == nullptr;
+        if (handedOver && (started.isNull() || started != m_videoController.get())) {
+            co_return;
+        }
+        qCDebug(lcVideo) << "a video could not start:" << error.what();
+        m_startingPlayers.removeAll(started);
+        failVideoStart();
+    }
+}
+
+bool SeccionWidget::outlived(const QPointer<SeccionWidget>& self) {
+    return self.isNull() || self->m_disposed;
+}
+
+// The previous player goes first, so that its picture stays on show until the
+// new player is ready; then the new one becomes current in one change.
+void SeccionWidget::handOver(VideoPlayerPtr player) {
+    m_startingPlayers.removeAll(player.get());
+    if (m_videoController) {
+        m_videoController->detachListener(this);
+        disconnect(m_videoController.get(), &VideoPlayer::stateChanged, this, &SeccionWidget::describeVideo);
+        m_videoController.reset();
+    }
+    m_videoController = std::move(player);
+    m_videoFailed = false;
+    connect(m_videoController.get(), &VideoPlayer::stateChanged, this, &SeccionWidget::describeVideo);
+    Q_EMIT cycleChanged();
+    describeVideo();
+    requestBuild();
+    m_videoController->attachListener(this, [this] { checkVideoEnd(); });
+}
+
+// The icon shows at once; the cycle moves on after a pause, even when the
+// element has changed in the meantime. The call is not cancelled, but it ends
+// with the section.
+void SeccionWidget::failVideoStart() {
+    m_videoFailed = true;
+    Q_EMIT cycleChanged();
+    describeVideo();
+    requestBuild();
+    std::erase_if(m_delayedCalls, [](const DelayedCall& call) { return *call.done; });
+    auto done = std::make_shared<bool>(false);
+    m_delayedCalls.push_back({Scheduler::current().oneShot(kVideoFailurePause,
+                                                           [this, done] {
+                                                               *done = true;
+                                                               nextElement();
+                                                           }),
+                              done});
+}
+
+void SeccionWidget::checkVideoEnd() {
+    if (!m_videoController) {
+        return;
+    }
+    if (m_videoController->isInitialized() && m_videoController->position() >= m_videoController->duration()) {
+        m_videoController->detachListener(this);
+        nextElement();
+    }
+}
+
+// Part of disposal. Starting players are released too: their starts then end
+// at once, without touching the section.
+void SeccionWidget::releaseVideoPlayer() {
+    if (m_videoController) {
+        m_videoController->detachListener(this);
+        disconnect(m_videoController.get(), nullptr, this, nullptr);
+        m_videoController.reset();
+    }
+    const auto starting = std::exchange(m_startingPlayers, {});
+    for (const QPointer<VideoPlayer>& player : starting) {
+        if (player) {
+            player->release();
+        }
+    }
+}
+
+void SeccionWidget::describeVideo() {
+    VideoContent content = VideoContent::NoVideo;
+    QSizeF box;
+    if (m_videoFailed) {
+        content = VideoContent::VideoFailureIcon;
+    } else if (m_videoController && m_videoController->isInitialized()) {
+        content = VideoContent::VideoPicture;
+        box = m_videoController->naturalSize();
+        if (m_isVertical) {
+            box.transpose();
+        }
+    }
+    if (content != m_videoContent || box != m_videoBox) {
+        m_videoContent = content;
+        m_videoBox = box;
+        Q_EMIT videoChanged();
+    }
+}
+
+}  // namespace pantalla

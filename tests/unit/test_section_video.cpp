@@ -1,0 +1,365 @@
+#include "app/deployment_settings.h"
+#include "support/fake_video_player.h"
+#include "support/records.h"
+#include "support/test_environment.h"
+#include "widgets/seccion_widget.h"
+
+#include <QTest>
+
+using namespace pantalla;
+using namespace pantalla::test;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+using Request = FakeVideoPlayer::Request;
+using VideoContent = SeccionWidget::VideoContent;
+
+const QStringList kStartCalls{u"initialize"_s, u"volume 0"_s, u"looping off"_s, u"play"_s};
+
+ElementItem video(QString value = u"clip.mp4"_s, std::optional<QString> localPath = {}, std::int64_t seconds = 5) {
+    return element(ElementType::video, seconds, std::move(localPath), std::move(value));
+}
+
+}  // namespace
+
+// The video elements of a section player, with fake players in virtual time.
+class SectionVideoTest : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<VirtualTime> m_time;
+    std::unique_ptr<ConsoleCapture> m_console;
+    std::unique_ptr<FakeVideoPlayers> m_players;
+    std::unique_ptr<SeccionWidget> m_section;
+
+    SeccionWidget& startWith(std::shared_ptr<Playlist> playlist) {
+        m_section = std::make_unique<SeccionWidget>();
+        m_section->setPlaylist(std::move(playlist));
+        m_section->start();
+        return *m_section;
+    }
+
+    [[nodiscard]] FakeVideoPlayer& player(int index) const {
+        if (index >= m_players->made().size() || m_players->made().at(index).isNull()) {
+            qFatal("no player %d", index);
+        }
+        return *m_players->made().at(index);
+    }
+
+private Q_SLOTS:
+    void init() {
+        m_time = std::make_unique<VirtualTime>();
+        m_console = std::make_unique<ConsoleCapture>();
+        m_players = std::make_unique<FakeVideoPlayers>();
+    }
+
+    // Whatever happened, once the section is gone no player is left.
+    void cleanup() {
+        m_section.reset();
+        QCOMPARE(m_players->unreleased(), 0);
+        QCOMPARE(m_players->alive(), 0);
+        m_players.reset();
+        m_console.reset();
+        m_time.reset();
+    }
+
+    void theSourceIsTheLocalCopyElseTheMediaStore_data() {
+        QTest::addColumn<ElementItem>("element");
+        QTest::addColumn<QUrl>("source");
+        const QString store = DeploymentSettings::current().mediaBaseUrl.toString();
+        QTest::newRow("local copy") << video(u"folder/clip.mp4"_s, u"/tmp/cache/clip.mp4"_s)
+                                    << QUrl::fromLocalFile(u"/tmp/cache/clip.mp4"_s);
+        QTest::newRow("media store") << video(u"folder/clip.mp4"_s) << QUrl(store + u"folder/clip.mp4"_s);
+    }
+
+    void theSourceIsTheLocalCopyElseTheMediaStore() {
+        QFETCH(ElementItem, element);
+        QFETCH(QUrl, source);
+        startWith(playlistOf({element}));
+        QCOMPARE(m_players->made().size(), 1);
+        QCOMPARE(player(0).source(), source);
+    }
+
+    // Initialise, mute, looping off, then the previous player goes and the new
+    // one takes over in one change; its end listener is attached, then it plays.
+    void theHandOverWaitsUntilTheNewPlayerIsInitialisedAndMuted() {
+        auto& section = startWith(playlistOf({video()}));
+        section.build();
+        QCOMPARE(section.contentKind(), SeccionWidget::ContentKind::Video);
+        QCOMPARE(section.videoContent(), VideoContent::NoVideo);
+        QCOMPARE(section.videoController(), nullptr);
+
+        player(0).startPlaying(10s);
+        FakeVideoPlayer& first = player(0);
+        QCOMPARE(section.videoController(), &first);
+        QCOMPARE(first.calls(), kStartCalls);
+        QVERIFY(first.hasListener(&section));
+        QCOMPARE(section.videoContent(), VideoContent::VideoPicture);
+        QCOMPARE(section.videoBox(), QSizeF(1920, 1080));
+
+        // Its end starts the same element again, with a new player.
+        first.reachEnd();
+        QCOMPARE(section.currentIndex(), 0);
+        QVERIFY(!first.hasListener(&section));
+        QCOMPARE(m_players->made().size(), 2);
+        FakeVideoPlayer& second = player(1);
+
+        // Until the new player is initialised and muted, the ended one stays
+        // current and on show.
+        second.finishInitialize(8s, {640, 360});
+        QCOMPARE(section.videoController(), &first);
+        QVERIFY(!first.isReleased());
+        QCOMPARE(section.videoContent(), VideoContent::VideoPicture);
+        QCOMPARE(second.volume(), 0.0);
+
+        // The hand-over: the previous player is released before the new one is seen.
+        QList<std::pair<VideoPlayer*, bool>> changes;
+        connect(&section, &SeccionWidget::videoChanged, this,
+                [&] { changes.append({section.videoController(), first.isReleased()}); });
+        second.finish(Request::Volume);
+        QCOMPARE(section.videoController(), &second);
+        QCOMPARE(changes, (QList<std::pair<VideoPlayer*, bool>>{{&second, true}}));
+        QCOMPARE(first.calls(), kStartCalls + QStringList{u"release"_s});
+        QCOMPARE(second.calls(), kStartCalls);
+        QVERIFY(second.hasListener(&section));
+        QCOMPARE(section.videoBox(), QSizeF(640, 360));
+        QVERIFY(second.isPending(Request::Play));
+        second.finish(Request::Play);
+        QCOMPARE(m_players->unreleased(), 1);
+    }
+
+    void videoPictureVideoKeepsTheFirstPlayerCurrentMeanwhile() {
+        auto& section = startWith(playlistOf(
+            {video(u"a.mp4"_s), element(ElementType::picture, 5, u"/tmp/p.png"_s), video(u"b.mp4"_s)}));
+        player(0).startPlaying(3s);
+        FakeVideoPlayer& first = player(0);
+        first.reportPosition(2s);
+        QCOMPARE(section.currentIndex(), 0);
+        first.reachEnd();
+        QCOMPARE(section.currentIndex(), 1);
+
+        // During the picture the ended player stays current, paused at its end.
+        section.build();
+        QCOMPARE(section.contentKind(), SeccionWidget::ContentKind::Picture);
+        QCOMPARE(section.videoController(), &first);
+        QVERIFY(!first.isReleased());
+        QCOMPARE(first.position(), first.duration());
+
+        // The second video starts: the first one's last picture is on show.
+        m_time->advance(5s);
+        QCOMPARE(section.currentIndex(), 2);
+        section.build();
+        QCOMPARE(section.contentKind(), SeccionWidget::ContentKind::Video);
+        QCOMPARE(m_players->made().size(), 2);
+        QCOMPARE(player(1).source().fileName(), u"b.mp4"_s);
+        QCOMPARE(section.videoController(), &first);
+        QCOMPARE(section.videoContent(), VideoContent::VideoPicture);
+
+        player(1).finishInitialize(4s);
+        QVERIFY(!first.isReleased());
+        player(1).finish(Request::Volume);
+        QVERIFY(first.isReleased());
+        QCOMPARE(section.videoController(), &player(1));
+    }
+
+    // A video of no length ends at the first change after its listener is
+    // attached: the report that it plays.
+    void aVideoOfNoLengthEndsAtOnce() {
+        auto& section = startWith(playlistOf({video(), element(ElementType::clock, 5)}));
+        player(0).finishInitialize(0us);
+        player(0).finish(Request::Volume);
+        QCOMPARE(section.currentIndex(), 0);
+        player(0).finish(Request::Play);
+        QCOMPARE(section.currentIndex(), 1);
+        QVERIFY(!player(0).hasListener(&section));
+    }
+
+    // The element's seconds do not limit a video; only its end moves on.
+    void aVideoPlaysToItsEndWhateverItsSeconds() {
+        auto& section = startWith(playlistOf({video(u"long.mp4"_s, {}, 2), element(ElementType::clock, 5)}, {}, 100));
+        player(0).startPlaying(30s);
+        for (int second = 1; second <= 29; ++second) {
+            m_time->advance(1s);
+            player(0).reportPosition(std::chrono::seconds(second));
+        }
+        QCOMPARE(section.currentIndex(), 0);
+        player(0).reportPosition(30s);  // the last position report already reaches the end
+        QCOMPARE(section.currentIndex(), 1);
+    }
+
+    void aFailedStartShowsTheIconThenMovesOnTwoSecondsLater_data() {
+        QTest::addColumn<Request>("failing");
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("initialise") << Request::Initialize << false;
+        QTest::newRow("mute") << Request::Volume << false;
+        QTest::newRow("play") << Request::Play << true;
+    }
+
+    void aFailedStartShowsTheIconThenMovesOnTwoSecondsLater() {
+        QFETCH(Request, failing);
+        QFETCH(bool, handedOver);
+        auto& section = startWith(playlistOf({video(u"a.mp4"_s), video(u"b.mp4"_s), element(ElementType::clock, 5)}));
+        player(0).startPlaying(1s);
+        player(0).reachEnd();
+        QCOMPARE(section.currentIndex(), 1);
+
+        FakeVideoPlayer& broken = player(1);
+        if (failing != Request::Initialize) {
+            broken.finishInitialize(1s);
+        }
+        if (failing == Request::Play) {
+            broken.finish(Request::Volume);
+        }
+        broken.fail(failing);
+        section.build();
+        QVERIFY(section.videoFailed());
+        QCOMPARE(section.videoContent(), VideoContent::VideoFailureIcon);
+        // Before its hand-over a failed player never becomes current, and goes.
+        QCOMPARE(section.videoController(), handedOver ? &broken : &player(0));
+        QCOMPARE(broken.isReleased(), !handedOver);
+        QCOMPARE(player(0).isReleased(), handedOver);
+
+        m_time->advance(1999ms);
+        QCOMPARE(section.currentIndex(), 1);
+        QVERIFY(section.videoFailed());
+        m_time->advance(1ms);
+        QCOMPARE(section.currentIndex(), 2);
+        QVERIFY(!section.videoFailed());
+        section.build();
+        QCOMPARE(section.contentKind(), SeccionWidget::ContentKind::Clock);
+        QCOMPARE(m_players->made().size(), 2);
+        QCOMPARE(m_console->lines().filter(u"rror"_s), QStringList());  // nothing is written
+    }
+
+    // Starts are not serialised: whichever reaches its hand-over last stays
+    // current, and every other player is released.
+    void overlappingStartsLeaveTheLastHandOverCurrent() {
+        // One second in all, so the tick restarts the cycle while a start is pending.
+        auto& section = startWith(playlistOf({video(u"slow.mp4"_s, {}, 1)}));
+        m_time->advance(3s);
+        QCOMPARE(m_console->lines().mid(4, 2), (QStringList{u"0"_s, u"=======1"_s}));
+        m_time->advance(3s);
+        QCOMPARE(m_players->made().size(), 3);
+        FakeVideoPlayer& first = player(0);
+        FakeVideoPlayer& second = player(1);
+        FakeVideoPlayer& third = player(2);
+
+        second.startPlaying(10s);
+        QCOMPARE(section.videoController(), &second);
+        first.finishInitialize(10s);
+        first.finish(Request::Volume);
+        QCOMPARE(section.videoController(), &first);
+        QVERIFY(second.isReleased());
+        QVERIFY(!second.hasListener(&section));
+        QVERIFY(first.hasListener(&section));
+        // The released player's play, still pending, failing is no failure.
+        QVERIFY(!section.videoFailed());
+
+        third.fail(Request::Initialize);
+        QVERIFY(third.isReleased());
+        QCOMPARE(section.videoController(), &first);
+        QVERIFY(section.videoFailed());
+        first.finish(Request::Play);
+        QCOMPARE(m_players->unreleased(), 1);
+    }
+
+    // The restart of the cycle leaves a playing video alone; its end then moves
+    // the section on by one from wherever the cycle stands.
+    void aVideoThatOutlivesItsCycleMovesTheRestartedCycleOn() {
+        auto& section = startWith(playlistOf(
+            {element(ElementType::picture, 25, u"/tmp/p.png"_s), video(u"v.mp4"_s, {}, 5), element(ElementType::clock, 9)},
+            {}, 30));
+        m_time->advance(25s);
+        QCOMPARE(section.currentIndex(), 1);
+        player(0).startPlaying(10s);
+        m_time->advance(7s);  // the 32nd tick restarts the cycle at the picture
+        QCOMPARE(section.currentIndex(), 0);
+        QCOMPARE(section.elapsedSeconds(), 0);
+        QVERIFY(player(0).isPlaying());
+        QCOMPARE(section.videoController(), &player(0));
+        m_time->advance(2s);
+        player(0).reachEnd();
+        QCOMPARE(section.currentIndex(), 1);
+        QCOMPARE(m_players->made().size(), 2);
+    }
+
+    void disposalLetsGoOfEveryPlayerAndStartsEndQuietly_data() {
+        QTest::addColumn<bool>("withCurrent");
+        QTest::addColumn<bool>("destroy");
+        QTest::newRow("pending start, disposed of") << false << false;
+        QTest::newRow("current and pending, disposed of") << true << false;
+        QTest::newRow("current and pending, destroyed") << true << true;
+    }
+
+    void disposalLetsGoOfEveryPlayerAndStartsEndQuietly() {
+        QFETCH(bool, withCurrent);
+        QFETCH(bool, destroy);
+        auto& section = startWith(playlistOf({video(u"a.mp4"_s), video(u"b.mp4"_s)}));
+        if (withCurrent) {
+            player(0).startPlaying(1s);
+            player(0).reachEnd();
+        }
+        FakeVideoPlayer& pending = *m_players->last();
+        pending.finishInitialize(1s);
+        QVERIFY(pending.isPending(Request::Volume));
+        const std::int64_t index = section.currentIndex();
+
+        if (destroy) {
+            m_section.reset();
+        } else {
+            section.dispose();
+            QCOMPARE(section.videoController(), nullptr);
+            QVERIFY(!section.videoFailed());
+            QCOMPARE(section.currentIndex(), index);
+        }
+        QCOMPARE(m_players->unreleased(), 0);
+        QVERIFY(!pending.isPending(Request::Volume));
+        m_time->advance(10s);
+        QCOMPARE(m_players->made().size(), withCurrent ? 2 : 1);
+        QCOMPARE(m_players->alive(), 0);
+    }
+
+    // The move on after a failure finds the section disposed of and does nothing.
+    void theDelayedCallAfterAFailureTouchesNothingOfADisposedSection() {
+        auto& section = startWith(playlistOf({video(), element(ElementType::clock, 5)}));
+        player(0).fail(Request::Initialize);
+        QVERIFY(section.videoFailed());
+        section.dispose();
+        m_time->advance(2s);
+        QCOMPARE(section.currentIndex(), 0);
+        QVERIFY(!section.hasElementTimer());
+        QCOMPARE(m_players->made().size(), 1);
+    }
+
+    // With a vertical template, the box of the picture has the natural size turned.
+    void aVerticalTemplateSwapsTheBox_data() {
+        QTest::addColumn<bool>("vertical");
+        QTest::addColumn<QSizeF>("box");
+        QTest::newRow("landscape") << false << QSizeF(1920, 1080);
+        QTest::newRow("vertical") << true << QSizeF(1080, 1920);
+    }
+
+    void aVerticalTemplateSwapsTheBox() {
+        QFETCH(bool, vertical);
+        QFETCH(QSizeF, box);
+        ScriptedDisplayProvider holder;
+        holder.setDisplay(displayOf({}, vertical));
+        m_section = std::make_unique<SeccionWidget>();
+        m_section->setProvider(&holder);
+        m_section->setPlaylist(playlistOf({video()}));
+        m_section->start();
+        player(0).startPlaying(5s, {1920, 1080});
+        m_section->build();
+        QCOMPARE(m_section->isVertical(), vertical);
+        QCOMPARE(m_section->videoBox(), box);
+        // A player that falls into its error state is no longer drawn.
+        player(0).enterErrorState();
+        QCOMPARE(m_section->videoContent(), VideoContent::NoVideo);
+        m_section.reset();
+    }
+};
+
+QTEST_MAIN(SectionVideoTest)
+#include "test_section_video.moc"
