@@ -1,0 +1,164 @@
+#include "app/deployment_settings.h"
+#include "support/loopback_http_server.h"
+#include "support/records.h"
+#include "support/screen_fixture.h"
+#include "support/test_environment.h"
+#include "support/video_clips.h"
+#include "widgets/seccion_widget.h"
+
+#include <QAudioOutput>
+#include <QFile>
+#include <QTest>
+
+using namespace pantalla;
+using namespace pantalla::test;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kPatience = 15'000;  // ms; the first start of the media backend is slow
+const QColor kClipColour(30, 200, 40);
+
+bool isClipColour(const QColor& colour) {
+    return colour.green() > 160 && colour.red() < 80 && colour.blue() < 90;
+}
+
+bool isFailureRed(const QColor& colour) {
+    return colour.red() > 200 && colour.green() < 110 && colour.blue() < 110;
+}
+
+}  // namespace
+
+// Sections that play real videos with the platform's media backend, in a real
+// window (video is not drawn offscreen). The sections' own timers run in
+// virtual time; the videos play in real time.
+class SectionVideoViewTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_folder;
+    LoopbackHttpServer m_server;
+    DeploymentSettings m_settings;
+    std::unique_ptr<VirtualTime> m_time;
+    std::unique_ptr<ScreenFixture> m_screen;
+
+    [[nodiscard]] QString file(const QString& name) const { return m_folder.filePath(name); }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_folder.isValid());
+        // 320 x 180 pictures, shown in sections of 400 x 400.
+        QVERIFY(makeClip(file(u"clip.mp4"_s), kClipColour, {320, 180}, 1000ms));
+        QFile notes(file(u"notes.mp4"_s));
+        QVERIFY(notes.open(QIODevice::WriteOnly));
+        notes.write("Not a video.\n");
+        notes.close();
+        for (const QString& name : {u"clip.mp4"_s, u"notes.mp4"_s}) {
+            ScriptedResponse response;
+            response.headers = {{"Content-Type", "video/mp4"}};
+            response.bodyFile = file(name);
+            m_server.respond(u"/media/"_s + name, response);
+        }
+        m_settings = DeploymentSettings::current();
+        DeploymentSettings changed = m_settings;
+        changed.mediaBaseUrl = m_server.url(u"/media/"_s);
+        DeploymentSettings::install(changed);
+    }
+
+    void cleanupTestCase() {
+        DeploymentSettings::install(m_settings);
+        keepGraphicsDriversLoaded();
+    }
+
+    void init() {
+        m_time = std::make_unique<VirtualTime>();
+        m_screen = std::make_unique<ScreenFixture>();
+    }
+
+    void cleanup() {
+        m_screen.reset();
+        m_time.reset();
+    }
+
+    void aVideoPlaysMutedStretchedOverItsSectionToItsEnd_data() {
+        QTest::addColumn<std::optional<QString>>("localPath");
+        QTest::newRow("local copy") << std::optional<QString>(file(u"clip.mp4"_s));
+        QTest::newRow("media store over HTTP") << std::optional<QString>();
+    }
+
+    void aVideoPlaysMutedStretchedOverItsSectionToItsEnd() {
+        QFETCH(std::optional<QString>, localPath);
+        QQuickWindow* window = m_screen->open(canvasScreen(400, 400));
+        QVERIFY(window);
+        m_screen->show(displayOf({section(0, 0, 400, 400,
+                                          playlistOf({element(ElementType::video, 5, localPath, u"clip.mp4"_s),
+                                                      element(ElementType::clock, 5)}))}));
+        const auto players = sectionPlayers(window->contentItem());
+        QCOMPARE(players.size(), 1);
+        SeccionWidget* section = players.first();
+
+        QTRY_VERIFY_WITH_TIMEOUT(section->videoController() != nullptr, kPatience);
+        VideoPlayer* player = section->videoController();
+        const auto* audio = player->findChild<QAudioOutput*>();
+        QVERIFY(audio);
+        QCOMPARE(audio->volume(), 0.0f);
+
+        // The 16:9 picture covers the square section: the box is stretched.
+        QTRY_VERIFY_WITH_TIMEOUT(isClipColour(window->grabWindow().pixelColor(200, 200)), kPatience);
+        const QImage frame = window->grabWindow();
+        for (const QPoint point : {QPoint(3, 3), QPoint(396, 3), QPoint(3, 396), QPoint(396, 396)}) {
+            QVERIFY2(isClipColour(frame.pixelColor(point)), qPrintable(frame.pixelColor(point).name()));
+        }
+        QCOMPARE(section->currentIndex(), 0);
+
+        // At its end the section moves on; the ended player stays current.
+        QTRY_COMPARE_WITH_TIMEOUT(section->currentIndex(), 1, kPatience);
+        QCOMPARE(section->videoController(), player);
+        QCOMPARE(player->position(), player->duration());
+        QCOMPARE(player->duration(), VideoPlayer::Microseconds(1s));
+    }
+
+    void whatIsNotAVideoShowsTheFailureIconThenMovesOn_data() {
+        QTest::addColumn<std::optional<QString>>("localPath");
+        QTest::newRow("local file") << std::optional<QString>(file(u"notes.mp4"_s));
+        QTest::newRow("over HTTP") << std::optional<QString>();
+    }
+
+    void whatIsNotAVideoShowsTheFailureIconThenMovesOn() {
+        QFETCH(std::optional<QString>, localPath);
+        QQuickWindow* window = m_screen->open(canvasScreen(400, 400));
+        QVERIFY(window);
+        m_screen->show(displayOf({section(0, 0, 400, 400,
+                                          playlistOf({element(ElementType::video, 5, localPath, u"notes.mp4"_s),
+                                                      element(ElementType::clock, 5)}))}));
+        SeccionWidget* section = sectionPlayers(window->contentItem()).value(0);
+        QVERIFY(section);
+        QTRY_VERIFY_WITH_TIMEOUT(section->videoFailed(), kPatience);
+        QCOMPARE(section->videoController(), nullptr);
+
+        // The icon, 50 across and centred: the exclamation mark's bar in the
+        // middle and the ring around it, with nothing red in between.
+        const double unit = 50.0 / 24;
+        QTRY_VERIFY(isFailureRed(window->grabWindow().pixelColor(200, 200 - static_cast<int>(2 * unit))));
+        const QImage frame = window->grabWindow();
+        const auto at = [&](double dx, double dy) {
+            return frame.pixelColor(static_cast<int>(200 + dx * unit), static_cast<int>(200 + dy * unit));
+        };
+        QVERIFY(isFailureRed(at(0, -9)));   // the ring, above
+        QVERIFY(isFailureRed(at(9, 0)));    // the ring, right
+        QVERIFY(isFailureRed(at(0, 4)));    // the dot
+        QVERIFY(!isFailureRed(at(5, 0)));   // inside the ring, beside the mark
+        QVERIFY(!isFailureRed(at(0, 13)));  // outside the ring
+        QVERIFY(!isFailureRed(frame.pixelColor(200, 200 + 30)));
+
+        m_time->advance(1999ms);
+        QCOMPARE(section->currentIndex(), 0);
+        m_time->advance(1ms);
+        QCOMPARE(section->currentIndex(), 1);
+        QVERIFY(!section->videoFailed());
+    }
+};
+
+QTEST_MAIN(SectionVideoViewTest)
+#include "test_section_video_view.moc"
