@@ -4,6 +4,7 @@
 #include "models/display.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QImage>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -116,6 +117,27 @@ private Q_SLOTS:
         QCOMPARE(pantalla::parseDisplayDocument(document.body).template_.isVertical, false);
 
         QCOMPARE(service.get(devicesOf(u"another-screen"_s)).status, 404);
+    }
+
+    // A restarted service still serves the screens it paired; lines of its file
+    // that are no identifier do not stop it.
+    void rememberedScreensStayPaired() {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString file = folder.filePath(u"paired.txt"_s);
+        QFile junk(file);
+        QVERIFY(junk.open(QIODevice::WriteOnly));
+        junk.write("../../etc/passwd\n<b>x</b>\n\n");
+        junk.close();
+        const QStringList arguments{u"--no-auto-pair"_s, u"--remember"_s, file};
+        {
+            Service first(m_cache.path(), arguments);
+            QVERIFY(!first.base().isEmpty());
+            QCOMPARE(first.post(pairingPageOf(kDisplayId)).status, 200);
+        }
+        Service second(m_cache.path(), arguments);
+        QVERIFY(!second.base().isEmpty());
+        QCOMPARE(second.get(devicesOf(kDisplayId)).status, 200);
     }
 
     void automaticPairing_data() {

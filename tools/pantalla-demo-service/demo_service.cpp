@@ -65,7 +65,7 @@ quint16 DemoService::listen(quint16 port) {
 }
 
 QHttpServerResponse DemoService::devices(const QString& id) {
-    if (!PairingRegister::isValidId(id) || !m_pairing.isPaired(id)) {
+    if (!PairingRegister::isValidId(id) || !m_pairing.screenAsks(id)) {
         return notFound();
     }
     return QHttpServerResponse("application/json; charset=utf-8", sampleDocument(id, m_orientation));

@@ -35,8 +35,8 @@ bool PairingRegister::keepIn(const QString& path) {
     return true;
 }
 
-bool PairingRegister::isPaired(const QString& id) {
-    if (m_paired.contains(id)) {
+bool PairingRegister::screenAsks(const QString& id) {
+    if (isPaired(id)) {
         return true;
     }
     if (!m_autoPairDelay) {
@@ -61,7 +61,7 @@ bool PairingRegister::isPaired(const QString& id) {
 
 void PairingRegister::pair(const QString& id) {
     m_firstAsked.remove(id);
-    if (!m_paired.contains(id)) {
+    if (!isPaired(id)) {
         m_paired.insert(id);
         remember(id);
     }

@@ -23,9 +23,11 @@ public:
     // skipped) and appends every later pairing to it. False when it cannot be read.
     bool keepIn(const QString& path);
 
-    // Whether `id` is paired now. The first question about an unknown `id`
-    // starts its automatic pairing delay.
-    [[nodiscard]] bool isPaired(const QString& id);
+    // A request of the screen `id` for its content: true when it is paired,
+    // maybe by itself just now. The first request of an unknown `id` starts its
+    // automatic pairing delay.
+    bool screenAsks(const QString& id);
+    [[nodiscard]] bool isPaired(const QString& id) const { return m_paired.contains(id); }
     void pair(const QString& id);
 
     // The display identifiers the service accepts in addresses.
