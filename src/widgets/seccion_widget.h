@@ -173,6 +173,7 @@ private:
     std::vector<DelayedCall> m_delayedCalls;
     VideoContent m_videoContent = VideoContent::NoVideo;
     QSizeF m_videoBox;
+    const VideoPlayer* m_shownPlayer = nullptr;  // whose picture the description shows
 };
 
 }  // namespace pantalla

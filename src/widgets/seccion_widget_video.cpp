@@ -145,9 +145,11 @@ void SeccionWidget::describeVideo() {
             box.transpose();
         }
     }
-    if (content != m_videoContent || box != m_videoBox) {
+    VideoPlayer* const shown = content == VideoContent::VideoPicture ? m_videoController.get() : nullptr;
+    if (content != m_videoContent || box != m_videoBox || shown != m_shownPlayer) {
         m_videoContent = content;
         m_videoBox = box;
+        m_shownPlayer = shown;
         Q_EMIT videoChanged();
     }
 }

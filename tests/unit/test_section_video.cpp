@@ -4,6 +4,7 @@
 #include "support/test_environment.h"
 #include "widgets/seccion_widget.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace pantalla;
@@ -249,8 +250,11 @@ private Q_SLOTS:
         second.startPlaying(10s);
         QCOMPARE(section.videoController(), &second);
         first.finishInitialize(10s);
+        // Told to the view even though nothing else of the description changes.
+        QSignalSpy described(&section, &SeccionWidget::videoChanged);
         first.finish(Request::Volume);
         QCOMPARE(section.videoController(), &first);
+        QCOMPARE(described.count(), 1);
         QVERIFY(second.isReleased());
         QVERIFY(!second.hasListener(&section));
         QVERIFY(first.hasListener(&section));

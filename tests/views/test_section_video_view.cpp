@@ -8,6 +8,7 @@
 
 #include <QAudioOutput>
 #include <QFile>
+#include <QSet>
 #include <QTest>
 
 using namespace pantalla;
@@ -117,6 +118,56 @@ private Q_SLOTS:
         QCOMPARE(section->videoController(), player);
         QCOMPARE(player->position(), player->duration());
         QCOMPARE(player->duration(), VideoPlayer::Microseconds(1s));
+    }
+
+    // A playlist of one video plays it again and again, each run with a new
+    // player. Every frame the window shows from the first picture on is
+    // recorded; none may be black or lack the video in the section.
+    void aSingleVideoLoopsWithoutAnEmptyFrame() {
+        QQuickWindow* window = m_screen->open(canvasScreen(320, 180));
+        QVERIFY(window);
+        m_screen->show(displayOf(
+            {section(0, 0, 320, 180, playlistOf({element(ElementType::video, 1, file(u"clip.mp4"_s))}))}));
+        SeccionWidget* section = sectionPlayers(window->contentItem()).value(0);
+        QVERIFY(section);
+
+        QSet<VideoPlayer*> players;
+        connect(section, &SeccionWidget::videoChanged, this, [&] { players.insert(section->videoController()); });
+        int frames = 0;
+        int black = 0;
+        int withoutVideo = 0;
+        bool recording = false;
+        const auto record = [&] {
+            const QImage image = window->grabWindow();
+            recording = recording || isClipColour(image.pixelColor(160, 90));
+            if (!recording) {
+                return;  // the first run's first picture is not there yet
+            }
+            ++frames;
+            bool allVideo = true;
+            bool allBlack = true;
+            for (const QPoint point : {QPoint(160, 90), QPoint(5, 5), QPoint(314, 174), QPoint(60, 140)}) {
+                const QColor colour = image.pixelColor(point);
+                allVideo = allVideo && isClipColour(colour);
+                allBlack = allBlack && colour.lightness() < 30;
+            }
+            black += allBlack ? 1 : 0;
+            withoutVideo += allVideo ? 0 : 1;
+        };
+        const auto recorder = connect(window, &QQuickWindow::frameSwapped, this, record, Qt::QueuedConnection);
+        // Three hand-overs from one run to the next.
+        QTRY_VERIFY_WITH_TIMEOUT(players.size() >= 4 || frames > 1000, 4 * kPatience);
+        disconnect(recorder);
+        qInfo("%d frames recorded over %lld runs: %d black, %d without the video", frames,
+              static_cast<long long>(players.size()), black, withoutVideo);
+        QCOMPARE(players.size(), 4);
+        QVERIFY(frames > 25);
+        // The surface draws the newest player, not the one of the first run.
+        QQuickItem* surface = findItem(window->contentItem(), u"videoSurface"_s);
+        QVERIFY(surface);
+        QCOMPARE(surface->property("player").value<VideoPlayer*>(), section->videoController());
+        QCOMPARE(black, 0);
+        QCOMPARE(withoutVideo, 0);
     }
 
     void whatIsNotAVideoShowsTheFailureIconThenMovesOn_data() {
