@@ -6,6 +6,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <QCoroTask>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,6 +47,15 @@ public:
     [[nodiscard]] const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     [[nodiscard]] bool hasError() const { return m_errorMessage.has_value(); }
     [[nodiscard]] QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
+
+    // Fetches the display `displayId`, installs it and caches its media. A
+    // failure of the fetch or of the document ends in `errorMessage`; a failed
+    // download is only logged. Notifies at its start unless silent, and at its end.
+    QCoro::Task<void> loadDisplay(QString displayId, bool silent = false);
+    // The load of a display being paired: answers whether at least one picture
+    // or video got its local copy, stopping at the first failed download.
+    // Leaves `errorMessage` alone.
+    QCoro::Task<bool> loadInitialDisplay(QString displayId);
 
 Q_SIGNALS:
     // The notification: every listener rebuilds from the current state.

@@ -1,50 +1,51 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QString>
-#include <QTest>
+
+#include <QCoroTask>
 
 #include <exception>
 #include <optional>
-#include <type_traits>
+#include <utility>
 
 namespace pantalla::test {
 
-// What a task ended with: its value, or the text of the exception it threw.
+// How an awaited operation ended: its value, or the text of its failure.
 template <typename T>
 struct Outcome {
-    bool finished = false;
     std::optional<T> value;
-    QString error;
-};
-
-template <>
-struct Outcome<void> {
-    bool finished = false;
-    QString error;
+    QString failure;  // empty when it succeeded
 };
 
 template <typename T>
-QCoro::Task<void> runInto(QCoro::Task<T> task, Outcome<T>* outcome) {
+QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task) {
+    Outcome<T> outcome;
     try {
-        if constexpr (std::is_void_v<T>) {
-            co_await task;
-        } else {
-            outcome->value = co_await task;
-        }
+        outcome.value = co_await std::move(task);
     } catch (const std::exception& error) {
-        outcome->error = QString::fromUtf8(error.what());
+        outcome.failure = QString::fromUtf8(error.what());
     }
-    outcome->finished = true;
+    co_return outcome;
 }
 
-// Runs the event loop until `task` has ended (at most `timeoutMs`) and tells how.
+// An operation without a value: `value` is set when it succeeded.
+struct Done {};
+
+inline QCoro::Task<Outcome<Done>> capture(QCoro::Task<void> task) {
+    Outcome<Done> outcome;
+    try {
+        co_await std::move(task);
+        outcome.value = Done{};
+    } catch (const std::exception& error) {
+        outcome.failure = QString::fromUtf8(error.what());
+    }
+    co_return outcome;
+}
+
+// Runs the event loop until `task` has ended and tells how it ended.
 template <typename T>
-Outcome<T> finish(QCoro::Task<T> task, int timeoutMs = 10000) {
-    Outcome<T> outcome;
-    auto runner = runInto(std::move(task), &outcome);
-    (void)QTest::qWaitFor([&] { return outcome.finished; }, timeoutMs);  // `finished` tells
-    return outcome;
+auto outcomeOf(QCoro::Task<T> task) {
+    return QCoro::waitFor(capture(std::move(task)));
 }
 
 }  // namespace pantalla::test

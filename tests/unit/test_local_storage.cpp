@@ -54,9 +54,8 @@ private Q_SLOTS:
 
     void nothingStoredYieldsNone() {
         freshStore(u"empty.ini"_s);
-        const auto read = finish(LocalStorageUtil::getDisplayId());
-        QVERIFY(read.finished);
-        QCOMPARE(read.error, QString());
+        const auto read = outcomeOf(LocalStorageUtil::getDisplayId());
+        QCOMPARE(read.failure, QString());
         QVERIFY(read.value.has_value());
         QVERIFY(!read.value->has_value());
     }
@@ -66,14 +65,14 @@ private Q_SLOTS:
     void savedValueIsReadFromMemoryAndWrittenToFile() {
         const QString path = freshStore(u"saved.ini"_s);
         const QString id = u"0d4c5e3a-8b1f-4c2d-9e7a-1f2b3c4d5e6f"_s;
-        QVERIFY(finish(LocalStorageUtil::saveDisplayId(id)).error.isEmpty());
+        QVERIFY(outcomeOf(LocalStorageUtil::saveDisplayId(id)).value);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY2(file.readAll().contains("display_id=" + id.toUtf8()), qPrintable(path));
         file.close();
 
         writeFile(path, "[General]\ndisplay_id=someone-else\n");
-        QCOMPARE(finish(LocalStorageUtil::getDisplayId()).value->value_or(QString()), id);
+        QCOMPARE(outcomeOf(LocalStorageUtil::getDisplayId()).value->value_or(QString()), id);
     }
 
     void valueKinds_data() {
@@ -92,13 +91,12 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         const QString path = freshStore(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_') + u".ini"_s);
         writeFile(path, "[General]\n" + line + "\n");
-        const auto read = finish(LocalStorageUtil::getDisplayId());
-        QVERIFY(read.finished);
+        const auto read = outcomeOf(LocalStorageUtil::getDisplayId());
         if (expected == u"error"_s) {
             QVERIFY(!read.value);
-            QVERIFY2(read.error.contains(u"no es texto"_s), qPrintable(read.error));
+            QVERIFY2(read.failure.contains(u"no es texto"_s), qPrintable(read.failure));
         } else {
-            QCOMPARE(read.error, QString());
+            QCOMPARE(read.failure, QString());
             QCOMPARE(read.value->value_or(QString()), expected);
         }
     }
@@ -107,15 +105,14 @@ private Q_SLOTS:
     void unopenableStoreFailsAndIsTriedAgain() {
         const QString path = freshStore(u"blocked.ini"_s);
         QVERIFY(QDir().mkpath(path));  // a folder where the file belongs cannot be read
-        const auto first = finish(LocalStorageUtil::getDisplayId());
-        QVERIFY(first.finished);
+        const auto first = outcomeOf(LocalStorageUtil::getDisplayId());
         QVERIFY(!first.value);
-        QVERIFY2(first.error.contains(path), qPrintable(first.error));
-        QVERIFY(finish(LocalStorageUtil::saveDisplayId(u"x"_s)).error.contains(path));
+        QVERIFY2(first.failure.contains(path), qPrintable(first.failure));
+        QVERIFY(outcomeOf(LocalStorageUtil::saveDisplayId(u"x"_s)).failure.contains(path));
 
         QVERIFY(QDir(path).removeRecursively());
         writeFile(path, "[General]\ndisplay_id=found\n");
-        QCOMPARE(finish(LocalStorageUtil::getDisplayId()).value->value_or(QString()), u"found"_s);
+        QCOMPARE(outcomeOf(LocalStorageUtil::getDisplayId()).value->value_or(QString()), u"found"_s);
     }
 
     // Storing is best effort: a failed write is one console line, the call still
@@ -125,12 +122,11 @@ private Q_SLOTS:
         writeFile(blocker, "x");
         LocalStorageUtil::relocate(blocker + u"/store.ini"_s);
         ConsoleCapture console;
-        const auto save = finish(LocalStorageUtil::saveDisplayId(u"kept-in-memory"_s));
-        QVERIFY(save.finished);
-        QCOMPARE(save.error, QString());
+        const auto save = outcomeOf(LocalStorageUtil::saveDisplayId(u"kept-in-memory"_s));
+        QVERIFY(save.value);
         QCOMPARE(console.lines().size(), 1);
         QVERIFY2(console.lines().first().startsWith(u"No se pudo guardar display_id"_s), qPrintable(console.lines().first()));
-        QCOMPARE(finish(LocalStorageUtil::getDisplayId()).value->value_or(QString()), u"kept-in-memory"_s);
+        QCOMPARE(outcomeOf(LocalStorageUtil::getDisplayId()).value->value_or(QString()), u"kept-in-memory"_s);
     }
 
     // A restart is a new process: it reads what the previous one stored, from the

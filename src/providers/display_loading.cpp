@@ -1,0 +1,80 @@
+// The two loads of the display holder: fetch the document, install its display,
+// then cache its media.
+#include "providers/display_provider.h"
+
+#include "models/object_reader.h"
+#include "providers/media_prefetch.h"
+#include "services/api_service.h"
+#include "services/service_error.h"
+
+#include <QPointer>
+
+namespace pantalla {
+
+QCoro::Task<void> DisplayProvider::loadDisplay(QString displayId, bool silent) {
+    const QPointer<DisplayProvider> self(this);
+    m_errorMessage.reset();
+    if (!silent) {
+        m_isLoading = true;
+        notify();
+    }
+    std::shared_ptr<Display> display;
+    std::optional<QString> failure;
+    try {
+        const nlohmann::json document = co_await ApiService::fetchDisplay(displayId);
+        display = std::make_shared<Display>(Display::fromJson(document));
+    } catch (const std::exception& error) {
+        failure = failureText(error);
+    }
+    if (!self) {
+        co_return;  // the holder went away while the document was on its way
+    }
+    if (display) {
+        m_display = display;
+        co_await prefetchMedia(display, PrefetchMode::carryOn);
+        if (!self) {
+            co_return;
+        }
+    } else {
+        m_errorMessage = failure;
+    }
+    m_isLoading = false;
+    notify();
+}
+
+QCoro::Task<bool> DisplayProvider::loadInitialDisplay(QString displayId) {
+    const QPointer<DisplayProvider> self(this);
+    std::optional<nlohmann::json> document;
+    try {
+        document = co_await ApiService::fetchDisplay(displayId);
+    } catch (const std::exception&) {
+        // The pairing poll asks again on its next tick; nothing to record.
+    }
+    if (!self) {
+        co_return false;
+    }
+    if (!document) {
+        m_isLoading = false;
+        notify();
+        co_return false;
+    }
+    m_isLoading = true;
+    notify();
+    std::shared_ptr<Display> display;
+    try {
+        display = std::make_shared<Display>(Display::fromJson(*document));
+    } catch (const std::exception&) {
+        m_isLoading = false;
+        notify();
+        co_return false;
+    }
+    m_display = display;
+    const bool downloaded = co_await prefetchMedia(display, PrefetchMode::stopAtFirstFailure);
+    if (self) {
+        m_isLoading = false;
+        notify();
+    }
+    co_return downloaded;
+}
+
+}  // namespace pantalla

@@ -1,0 +1,156 @@
+#include "services/http_get.h"
+
+#include "platform/scheduler.h"
+#include "services/service_error.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QCoroSignal>
+
+#include <exception>
+#include <memory>
+
+namespace pantalla {
+
+namespace {
+
+// How much of a body may wait in the client before the socket is no longer read.
+constexpr qint64 kReadBuffer = 4 * 1024 * 1024;
+
+// Watches one reply: feeds its body to the sink and aborts it when it stalls,
+// when the status is not wanted or when the sink fails.
+class ReplyWatch {
+public:
+    ReplyWatch(QNetworkReply* reply, StatusFilter wanted, BodySink sink)
+        : m_reply(reply), m_wanted(std::move(wanted)), m_sink(std::move(sink)) {
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { onReadyRead(); });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { armStallTimer(); });
+        QObject::connect(reply, &QNetworkReply::redirected, reply, [this] { armStallTimer(); });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [this](qint64 received, qint64 total) {
+                             m_received = received;
+                             m_total = total;
+                         });
+        armStallTimer();
+    }
+
+    [[nodiscard]] int status() const {
+        return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+
+    // After the reply finished: the head, or the failure that ended it.
+    HttpResponseHead result() {
+        m_stallTimer.reset();
+        if (m_reply->error() == QNetworkReply::NoError) {
+            takeBody();
+        }
+        if (m_sinkFailure) {
+            std::rethrow_exception(m_sinkFailure);
+        }
+        if (m_stalled) {
+            throw TransportError(QStringLiteral("sin respuesta durante %1 s: %2")
+                                     .arg(kStallTimeout.count())
+                                     .arg(m_reply->url().toDisplayString()));
+        }
+        if (isTransportFailure()) {
+            throw TransportError(m_reply->errorString());
+        }
+        if (isCutShort()) {
+            throw TransportError(QStringLiteral("respuesta incompleta: %1 de %2 bytes: %3")
+                                     .arg(m_received)
+                                     .arg(m_total)
+                                     .arg(m_reply->url().toDisplayString()));
+        }
+        HttpResponseHead head;
+        head.status = status();
+        if (m_reply->hasRawHeader("Content-Type")) {
+            head.contentType = m_reply->rawHeader("Content-Type");
+        }
+        return head;
+    }
+
+private:
+    // The client reports statuses of 400 and above as errors too; those are
+    // answers, which the caller judges by their status.
+    [[nodiscard]] bool isTransportFailure() const {
+        const QNetworkReply::NetworkError error = m_reply->error();
+        if (error == QNetworkReply::NoError || m_refused) {
+            return false;
+        }
+        return status() == 0 || error < QNetworkReply::ContentAccessDenied;
+    }
+
+    // The client may take a connection closed early for the end of the body;
+    // an uncompressed body shorter than its Content-Length was cut.
+    [[nodiscard]] bool isCutShort() const {
+        return !m_refused && m_total > 0 && m_received < m_total
+            && !m_reply->hasRawHeader("Content-Encoding");
+    }
+
+    void armStallTimer() {
+        m_stallTimer = Scheduler::current().oneShot(kStallTimeout, [this] {
+            m_stalled = true;
+            abortLater();
+        });
+    }
+
+    // Aborting from inside one of the reply's own signals or a timer callback
+    // would end the transfer under our feet; the abort waits for the event loop.
+    void abortLater() {
+        QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+
+    void onReadyRead() {
+        armStallTimer();
+        takeBody();
+    }
+
+    void takeBody() {
+        if (m_refused || m_sinkFailure) {
+            return;
+        }
+        if (!m_wanted(status())) {
+            m_refused = true;  // the status alone answers; the body is not read
+            abortLater();
+            return;
+        }
+        try {
+            while (m_reply->bytesAvailable() > 0) {
+                m_sink(m_reply->read(kReadBuffer));
+            }
+        } catch (...) {
+            m_sinkFailure = std::current_exception();
+            abortLater();
+        }
+    }
+
+    QNetworkReply* m_reply;
+    StatusFilter m_wanted;
+    BodySink m_sink;
+    TimerHandle m_stallTimer;
+    qint64 m_received = 0;
+    qint64 m_total = -1;
+    bool m_stalled = false;
+    bool m_refused = false;
+    std::exception_ptr m_sinkFailure;
+};
+
+}  // namespace
+
+QCoro::Task<HttpResponseHead> httpGet(QUrl url, StatusFilter wanted, BodySink sink) {
+    QNetworkAccessManager client;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(kMaxRedirects);
+    std::unique_ptr<QNetworkReply> reply(client.get(request));
+    reply->setReadBufferSize(kReadBuffer);
+    ReplyWatch watch(reply.get(), std::move(wanted), std::move(sink));
+    if (!reply->isFinished()) {
+        co_await qCoro(reply.get(), &QNetworkReply::finished);
+    }
+    co_return watch.result();
+}
+
+}  // namespace pantalla

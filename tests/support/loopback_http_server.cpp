@@ -1,0 +1,166 @@
+#include "support/loopback_http_server.h"
+
+#include <QFile>
+#include <QTcpSocket>
+
+#include <array>
+#include <memory>
+#include <numeric>
+
+namespace pantalla::test {
+
+namespace {
+
+constexpr qint64 kFileChunk = 1024 * 1024;
+
+quint32 crc32(const QByteArray& data) {
+    static const auto table = [] {
+        std::array<quint32, 256> entries{};
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k) {
+                c = (c & 1U) ? 0xEDB88320U ^ (c >> 1U) : c >> 1U;
+            }
+            entries[i] = c;
+        }
+        return entries;
+    }();
+    quint32 crc = 0xFFFFFFFFU;
+    for (const char byte : data) {
+        crc = table[(crc ^ static_cast<quint8>(byte)) & 0xFFU] ^ (crc >> 8U);
+    }
+    return crc ^ 0xFFFFFFFFU;
+}
+
+void appendLittleEndian(QByteArray& out, quint32 value) {
+    for (int i = 0; i < 4; ++i) {
+        out.append(static_cast<char>((value >> (8 * i)) & 0xFFU));
+    }
+}
+
+QByteArray reasonFor(int status) {
+    return status == 200 ? "OK" : status < 400 ? "Redirect" : "Status";
+}
+
+}  // namespace
+
+QByteArray gzipCompress(const QByteArray& data) {
+    // qCompress gives a 4-byte length, a 2-byte zlib header, the deflate
+    // stream and a 4-byte checksum; gzip wants the bare deflate stream.
+    const QByteArray zlib = qCompress(data);
+    QByteArray out("\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff", 10);
+    out.append(zlib.mid(6, zlib.size() - 6 - 4));
+    appendLittleEndian(out, crc32(data));
+    appendLittleEndian(out, static_cast<quint32>(data.size()));
+    return out;
+}
+
+ScriptedResponse ScriptedResponse::json(const QByteArray& body, int status) {
+    ScriptedResponse response;
+    response.status = status;
+    response.headers = {{"Content-Type", "application/json"}};
+    response.body = body;
+    return response;
+}
+
+ScriptedResponse ScriptedResponse::redirect(const QByteArray& location, int status) {
+    ScriptedResponse response;
+    response.status = status;
+    response.headers = {{"Location", location}};
+    return response;
+}
+
+LoopbackHttpServer::LoopbackHttpServer() {
+    connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::onConnection);
+    if (!m_server.listen(QHostAddress::LocalHost, 0)) {
+        qFatal("loopback server: cannot listen: %s", qPrintable(m_server.errorString()));
+    }
+}
+
+QUrl LoopbackHttpServer::url(const QString& path) const {
+    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+}
+
+void LoopbackHttpServer::respond(const QString& path, ScriptedResponse response) {
+    m_script.insert(path, std::move(response));
+}
+
+int LoopbackHttpServer::totalRequests() const {
+    return std::accumulate(m_counts.cbegin(), m_counts.cend(), 0);
+}
+
+void LoopbackHttpServer::onConnection() {
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
+    }
+}
+
+void LoopbackHttpServer::onReadable(QTcpSocket* socket) {
+    auto buffered = socket->property("request").toByteArray() + socket->readAll();
+    const qsizetype end = buffered.indexOf("\r\n\r\n");
+    if (end < 0) {
+        socket->setProperty("request", buffered);
+        return;
+    }
+    const QByteArray head = buffered.left(end);
+    const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
+    const QString path = QString::fromLatin1(requestLine.value(1));
+    m_counts[path] += 1;
+    m_heads[path] = head;
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    Q_EMIT requestReceived(path);
+    ScriptedResponse notFound;
+    notFound.status = 404;
+    answer(socket, m_script.value(path, notFound));
+}
+
+void LoopbackHttpServer::answer(QTcpSocket* socket, const ScriptedResponse& response) {
+    const QByteArray body = response.gzip ? gzipCompress(response.body) : response.body;
+    const qint64 length = response.bodyFile.isEmpty() ? body.size() : QFile(response.bodyFile).size();
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
+        + reasonFor(response.status) + "\r\nConnection: close\r\nContent-Length: "
+        + QByteArray::number(length) + "\r\n";
+    for (const auto& [name, value] : response.headers) {
+        head += name + ": " + value + "\r\n";
+    }
+    if (response.gzip) {
+        head += "Content-Encoding: gzip\r\n";
+    }
+    socket->write(head + "\r\n");
+    if (response.stall) {
+        return;
+    }
+    if (!response.bodyFile.isEmpty()) {
+        streamFile(socket, response);
+        return;
+    }
+    socket->write(response.cutAfter ? body.left(*response.cutAfter) : body);
+    socket->disconnectFromHost();
+}
+
+// Sends the file a chunk at a time as the socket drains, so a body of any
+// size passes through little memory.
+void LoopbackHttpServer::streamFile(QTcpSocket* socket, const ScriptedResponse& response) {
+    auto file = std::make_shared<QFile>(response.bodyFile);
+    if (!file->open(QIODevice::ReadOnly)) {
+        socket->abort();
+        return;
+    }
+    const qint64 limit = response.cutAfter.value_or(file->size());
+    auto sendMore = [socket, file, limit] {
+        if (socket->bytesToWrite() > kFileChunk) {
+            return;
+        }
+        const qint64 left = limit - file->pos();
+        if (left <= 0) {
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(file->read(std::min(left, kFileChunk)));
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, sendMore);
+    sendMore();
+}
+
+}  // namespace pantalla::test

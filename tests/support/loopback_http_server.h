@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QTcpServer>
+#include <QUrl>
+
+#include <optional>
+#include <utility>
+
+class QTcpSocket;
+
+namespace pantalla::test {
+
+// What the server answers to one path.
+struct ScriptedResponse {
+    int status = 200;
+    QList<std::pair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    QString bodyFile;  // streamed from disk instead of `body` when set
+    bool gzip = false;  // body sent gzip-compressed, with Content-Encoding: gzip
+    // The connection closes after this many body bytes, though Content-Length
+    // announced the whole body.
+    std::optional<qsizetype> cutAfter;
+    bool stall = false;  // the head is sent, then nothing, and the connection stays open
+
+    static ScriptedResponse json(const QByteArray& body, int status = 200);
+    static ScriptedResponse redirect(const QByteArray& location, int status = 302);
+};
+
+// A small HTTP/1.1 server on 127.0.0.1 that a test scripts path by path.
+// Unscripted paths answer 404. Every connection closes after its response.
+class LoopbackHttpServer : public QObject {
+    Q_OBJECT
+
+public:
+    LoopbackHttpServer();
+
+    // The address of `path` (which starts with "/") on this server.
+    [[nodiscard]] QUrl url(const QString& path) const;
+    [[nodiscard]] QString address(const QString& path) const { return url(path).toString(); }
+
+    void respond(const QString& path, ScriptedResponse response);
+    // Requests received for `path` (path and query as sent) so far.
+    [[nodiscard]] int requestCount(const QString& path) const { return m_counts.value(path); }
+    [[nodiscard]] int totalRequests() const;
+    // The request head of the latest request for `path`.
+    [[nodiscard]] QByteArray lastHead(const QString& path) const { return m_heads.value(path); }
+
+Q_SIGNALS:
+    void requestReceived(const QString& path);
+
+private:
+    void onConnection();
+    void onReadable(QTcpSocket* socket);
+    void answer(QTcpSocket* socket, const ScriptedResponse& response);
+    void streamFile(QTcpSocket* socket, const ScriptedResponse& response);
+
+    QTcpServer m_server;
+    QHash<QString, ScriptedResponse> m_script;
+    QHash<QString, int> m_counts;
+    QHash<QString, QByteArray> m_heads;
+};
+
+// gzip's member format around a deflate stream.
+[[nodiscard]] QByteArray gzipCompress(const QByteArray& data);
+
+}  // namespace pantalla::test

@@ -1,0 +1,403 @@
+#include "app/deployment_settings.h"
+#include "services/api_service.h"
+#include "services/media_cache.h"
+#include "services/response_text.h"
+#include "support/loopback_http_server.h"
+#include "support/task_outcome.h"
+#include "support/test_environment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace pantalla;
+using namespace pantalla::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray fileContents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+}  // namespace
+
+class ApiServiceTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    std::unique_ptr<LoopbackHttpServer> m_server;
+
+    QString mediaUrl(const QString& name) const { return m_server->address(u"/media/"_s + name); }
+    [[nodiscard]] QStringList cacheEntries() const {
+        return QDir(MediaCache::directory()).entryList(QDir::Files | QDir::Hidden);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_tmp.isValid());
+        qputenv("TMPDIR", m_tmp.path().toUtf8());
+    }
+
+    void init() {
+        m_server = std::make_unique<LoopbackHttpServer>();
+        DeploymentSettings settings;
+        settings.contentServiceBaseUrl = m_server->url(u"/device/"_s);
+        settings.mediaBaseUrl = m_server->url(u"/media/"_s);
+        settings.pairingBaseUrl = m_server->url(u"/device/"_s);
+        DeploymentSettings::install(settings);
+    }
+
+    void cleanup() {
+        QDir(MediaCache::directory()).removeRecursively();
+        m_server.reset();
+    }
+
+    // --- the display document -------------------------------------------------
+
+    void fetchDisplaySucceedsBelow210_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("failure");  // empty: success
+
+        QTest::newRow("200") << 200 << QByteArray(R"({"a":1})") << QString();
+        QTest::newRow("209 is still success") << 209 << QByteArray(R"({"a":1})") << QString();
+        QTest::newRow("210 is refused") << 210 << QByteArray(R"({"a":1})")
+                                        << u"Exception: Error al cargar display"_s;
+        QTest::newRow("500 is refused") << 500 << QByteArray("oops")
+                                        << u"Exception: Error al cargar display"_s;
+        QTest::newRow("204 empty body is a JSON error")
+            << 204 << QByteArray() << u"parse_error"_s;
+    }
+    void fetchDisplaySucceedsBelow210() {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, failure);
+        m_server->respond(u"/device/abc/devices"_s, ScriptedResponse::json(body, status));
+        ConsoleCapture console;
+
+        const auto outcome = outcomeOf(ApiService::fetchDisplay(u"abc"_s));
+
+        QVERIFY2(outcome.failure.contains(failure) && outcome.value.has_value() == failure.isEmpty(),
+                 qPrintable(outcome.failure));
+        if (outcome.value) {
+            QCOMPARE(outcome.value->at("a").get<int>(), 1);
+        }
+        const QStringList expected{m_server->address(u"/device/abc/devices"_s), u"responde"_s,
+                                   QString::number(status)};
+        QCOMPARE(console.lines(), expected);
+    }
+
+    void fetchDisplayReturnsAnyJsonKind() {
+        m_server->respond(u"/device/abc/devices"_s, ScriptedResponse::json("[1, 2]"));
+        const auto outcome = outcomeOf(ApiService::fetchDisplay(u"abc"_s));
+        QVERIFY2(outcome.value && outcome.value->is_array(), qPrintable(outcome.failure));
+    }
+
+    void fetchDisplayDecodesByCharset_data() {
+        QTest::addColumn<QByteArray>("contentType");  // "-": no header
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");  // the decoded string, or "!" for a failure
+
+        const QByteArray utf8Body = "\"\xc3\xb1\"";  // "ñ" in UTF-8
+        const QByteArray latin1Body = "\"\xf1\"";    // "ñ" in ISO-8859-1
+        const QString garbled = u"\u00c3\u00b1"_s;   // UTF-8 bytes read as Latin-1
+        QTest::newRow("json without charset is UTF-8") << QByteArray("application/json") << utf8Body << u"ñ"_s;
+        QTest::newRow("json with iso-8859-1") << QByteArray("application/json; charset=iso-8859-1")
+                                              << latin1Body << u"ñ"_s;
+        QTest::newRow("json with Latin-1 alias, odd case")
+            << QByteArray("application/json;charset=LaTiN1") << latin1Body << u"ñ"_s;
+        QTest::newRow("text/plain is Latin-1") << QByteArray("text/plain") << utf8Body << garbled;
+        QTest::newRow("text/json is Latin-1") << QByteArray("text/json") << utf8Body << garbled;
+        QTest::newRow("no header is Latin-1") << QByteArray("-") << utf8Body << garbled;
+        QTest::newRow("unknown charset is Latin-1")
+            << QByteArray("application/json; charset=windows-1252") << utf8Body << garbled;
+        QTest::newRow("quoted utf-8 on text/plain") << QByteArray("text/plain; charset=\"UTF-8\"")
+                                                    << utf8Body << u"ñ"_s;
+        QTest::newRow("csUTF8 alias") << QByteArray("text/plain; charset=csUTF8") << utf8Body << u"ñ"_s;
+        QTest::newRow("bad UTF-8 fails") << QByteArray("application/json") << latin1Body << u"!"_s;
+        QTest::newRow("US-ASCII is strict") << QByteArray("application/json; charset=us-ascii")
+                                            << latin1Body << u"!"_s;
+        QTest::newRow("US-ASCII plain text") << QByteArray("application/json; charset=ANSI_X3.4-1968")
+                                             << QByteArray("\"n\"") << u"n"_s;
+        QTest::newRow("unparsable header fails") << QByteArray("application json") << utf8Body << u"!"_s;
+        QTest::newRow("unterminated quote fails")
+            << QByteArray("application/json; charset=\"utf-8") << utf8Body << u"!"_s;
+    }
+    void fetchDisplayDecodesByCharset() {
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        ScriptedResponse response;
+        response.body = body;
+        if (contentType != "-") {
+            response.headers = {{"Content-Type", contentType}};
+        }
+        m_server->respond(u"/device/abc/devices"_s, response);
+
+        const auto outcome = outcomeOf(ApiService::fetchDisplay(u"abc"_s));
+
+        if (expected == u"!"_s) {
+            QVERIFY(!outcome.value);
+            QVERIFY(!outcome.failure.isEmpty());
+            return;
+        }
+        QVERIFY2(outcome.value, qPrintable(outcome.failure));
+        QCOMPARE(QString::fromStdString(outcome.value->get<std::string>()), expected);
+    }
+
+    void everyCharsetAliasIsKnown_data() {
+        QTest::addColumn<QByteArray>("alias");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("expected");
+        for (const char* alias : {"UTF-8", "csUTF8"}) {
+            QTest::newRow(alias) << QByteArray(alias) << QByteArray("\xc3\xb1") << u"ñ"_s;
+        }
+        for (const char* alias : {"US-ASCII", "iso-ir-6", "ANSI_X3.4-1968", "ANSI_X3.4-1986",
+                                  "ISO_646.irv:1991", "ISO646-US", "us", "IBM367", "cp367",
+                                  "csASCII", "ascii"}) {
+            QTest::newRow(alias) << QByteArray(alias) << QByteArray("\xc3\xb1") << u"!"_s;
+        }
+        for (const char* alias : {"ISO-8859-1", "ISO_8859-1:1987", "iso-ir-100", "ISO_8859-1",
+                                  "latin1", "l1", "IBM819", "CP819", "csISOLatin1"}) {
+            QTest::newRow(alias) << QByteArray(alias) << QByteArray("\xc3\xb1") << u"\u00c3\u00b1"_s;
+        }
+    }
+    void everyCharsetAliasIsKnown() {
+        QFETCH(QByteArray, alias);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, expected);
+        // Upper-cased, to show the names are matched without regard to case.
+        const QByteArray header = "application/json; charset=" + alias.toUpper();
+        try {
+            QCOMPARE(decodeResponseText(body, header), expected);
+        } catch (const DecodingError&) {
+            QCOMPARE(expected, u"!"_s);
+        }
+    }
+
+    void fetchDisplayFollowsUpToFiveRedirects_data() {
+        QTest::addColumn<int>("redirects");
+        QTest::addColumn<bool>("succeeds");
+        QTest::newRow("1") << 1 << true;
+        QTest::newRow("5") << 5 << true;
+        QTest::newRow("6") << 6 << false;
+    }
+    void fetchDisplayFollowsUpToFiveRedirects() {
+        QFETCH(int, redirects);
+        QFETCH(bool, succeeds);
+        QString from = u"/device/abc/devices"_s;
+        for (int hop = 1; hop <= redirects; ++hop) {
+            const QString to = u"/hop/%1"_s.arg(hop);
+            m_server->respond(from, ScriptedResponse::redirect(to.toLatin1(), hop % 2 ? 302 : 301));
+            from = to;
+        }
+        m_server->respond(from, ScriptedResponse::json(R"({"end":true})"));
+        ConsoleCapture console;
+
+        const auto outcome = outcomeOf(ApiService::fetchDisplay(u"abc"_s));
+
+        QCOMPARE(outcome.value.has_value(), succeeds);
+        QCOMPARE(m_server->requestCount(from), succeeds ? 1 : 0);
+        if (succeeds) {
+            QCOMPARE(console.lines().last(), u"200"_s);
+        } else {
+            // A transport failure: the address was logged, the status was not.
+            QCOMPARE(console.lines().size(), 1);
+        }
+    }
+
+    void fetchDisplayExpandsGzip() {
+        ScriptedResponse response = ScriptedResponse::json(R"({"texto":"compresión"})");
+        response.gzip = true;
+        m_server->respond(u"/device/abc/devices"_s, response);
+        const auto outcome = outcomeOf(ApiService::fetchDisplay(u"abc"_s));
+        QVERIFY2(outcome.value, qPrintable(outcome.failure));
+        QCOMPARE(QString::fromStdString(outcome.value->at("texto").get<std::string>()), u"compresión"_s);
+        const QByteArray head = m_server->lastHead(u"/device/abc/devices"_s).toLower();
+        const QByteArray acceptEncoding = head.mid(head.indexOf("accept-encoding:"));
+        QVERIFY(acceptEncoding.left(acceptEncoding.indexOf('\r')).contains("gzip"));
+    }
+
+    void fetchDisplayFailsWhenNobodyListens() {
+        const QUrl closed = m_server->url(u"/device/"_s);
+        m_server.reset();  // its port is closed now
+        DeploymentSettings settings = DeploymentSettings::current();
+        settings.contentServiceBaseUrl = closed;
+        DeploymentSettings::install(settings);
+        ConsoleCapture console;
+
+        const auto outcome = outcomeOf(ApiService::fetchDisplay(u"abc"_s));
+
+        QVERIFY(!outcome.value);
+        QVERIFY(!outcome.failure.isEmpty());
+        QCOMPARE(console.lines().size(), 1);  // the address only
+        m_server = std::make_unique<LoopbackHttpServer>();
+    }
+
+    void theIdentifierStaysOnePathSegment() {
+        m_server->respond(u"/device/..%2Fadmin%3Fx%3D1/devices"_s, ScriptedResponse::json("{}"));
+        const auto outcome = outcomeOf(ApiService::fetchDisplay(u"../admin?x=1"_s));
+        QVERIFY2(outcome.value, qPrintable(outcome.failure));
+        QCOMPARE(m_server->totalRequests(), 1);
+    }
+
+    void aStalledRequestFailsAfterThirtySeconds() {
+        VirtualTime time;
+        ScriptedResponse response = ScriptedResponse::json("{}");
+        response.stall = true;
+        m_server->respond(u"/device/abc/devices"_s, response);
+        m_server->respond(u"/media/slow.mp4"_s, response);
+        auto fetch = capture(ApiService::fetchDisplay(u"abc"_s));
+        auto download = capture(ApiService::downloadToTemp(mediaUrl(u"slow.mp4"_s)));
+        QTRY_COMPARE(m_server->totalRequests(), 2);
+
+        time.advance(std::chrono::seconds(29));
+        QTest::qWait(0);
+        time.advance(std::chrono::seconds(1));
+
+        const auto fetched = QCoro::waitFor(fetch);
+        const auto downloaded = QCoro::waitFor(download);
+        QVERIFY(!fetched.value);
+        QVERIFY2(fetched.failure.contains(u"30 s"_s), qPrintable(fetched.failure));
+        QVERIFY(!downloaded.value);
+        QVERIFY2(downloaded.failure.contains(u"30 s"_s), qPrintable(downloaded.failure));
+        QCOMPARE(cacheEntries(), QStringList());
+    }
+
+    // --- media downloads ------------------------------------------------------
+
+    void aBadFileNameSendsNoRequest_data() {
+        QTest::addColumn<QString>("url");
+        const QString base = u"http://127.0.0.1:1/media/"_s;
+        QTest::newRow("ends in a slash") << base + u"dir/"_s;
+        QTest::newRow("dot") << base + u"."_s;
+        QTest::newRow("dot dot") << base + u".."_s;
+        QTest::newRow("backslash") << base + u"a\\b.png"_s;
+        QTest::newRow("colon") << base + u"c:b.png"_s;
+        QTest::newRow("empty") << QString();
+    }
+    void aBadFileNameSendsNoRequest() {
+        QFETCH(QString, url);
+        const auto outcome = outcomeOf(ApiService::downloadToTemp(url));
+        QVERIFY(!outcome.value);
+        QCOMPARE(outcome.failure, u"Exception: Error al descargar "_s + url);
+        QCOMPARE(cacheEntries(), QStringList());
+    }
+
+    void aDownloadIsCachedAndReused() {
+        ScriptedResponse response;
+        response.body = "picture bytes";
+        m_server->respond(u"/media/logo.png"_s, response);
+
+        const auto first = outcomeOf(ApiService::downloadToTemp(mediaUrl(u"logo.png"_s)));
+        const auto second = outcomeOf(ApiService::downloadToTemp(mediaUrl(u"logo.png"_s)));
+
+        QVERIFY2(first.value, qPrintable(first.failure));
+        QCOMPARE(second.value, first.value);
+        QCOMPARE(m_server->requestCount(u"/media/logo.png"_s), 1);
+        QCOMPARE(fileContents(*first.value), QByteArray("picture bytes"));
+        QVERIFY(first.value->startsWith(m_tmp.path() + u"/pantalla-media/"_s));
+        QVERIFY(first.value->endsWith(u"-logo.png"_s));
+    }
+
+    void onlyStatus200IsADownload_data() {
+        QTest::addColumn<int>("status");
+        QTest::newRow("201") << 201;
+        QTest::newRow("304") << 304;
+        QTest::newRow("404") << 404;
+        QTest::newRow("500") << 500;
+    }
+    void onlyStatus200IsADownload() {
+        QFETCH(int, status);
+        ScriptedResponse response;
+        response.status = status;
+        response.body = "not the picture";
+        m_server->respond(u"/media/logo.png"_s, response);
+        const QString url = mediaUrl(u"logo.png"_s);
+
+        const auto failed = outcomeOf(ApiService::downloadToTemp(url));
+        QCOMPARE(failed.failure, u"Exception: Error al descargar "_s + url);
+        QCOMPARE(cacheEntries(), QStringList());
+
+        response.status = 200;
+        m_server->respond(u"/media/logo.png"_s, response);
+        const auto retried = outcomeOf(ApiService::downloadToTemp(url));
+        QVERIFY2(retried.value, qPrintable(retried.failure));
+        QCOMPARE(m_server->requestCount(u"/media/logo.png"_s), 2);
+    }
+
+    void aCutTransferLeavesNoFile() {
+        ScriptedResponse response;
+        response.body = QByteArray(256 * 1024, 'v');
+        response.cutAfter = 100 * 1024;
+        m_server->respond(u"/media/clip.mp4"_s, response);
+
+        const auto outcome = outcomeOf(ApiService::downloadToTemp(mediaUrl(u"clip.mp4"_s)));
+
+        QVERIFY(!outcome.value);
+        QVERIFY(!outcome.failure.isEmpty());
+        QCOMPARE(cacheEntries(), QStringList());  // neither the target nor a temporary file
+    }
+
+    void addressesWithTheSameNameGetTheirOwnFiles() {
+        ScriptedResponse red;
+        red.body = "red";
+        ScriptedResponse blue;
+        blue.body = "blue";
+        m_server->respond(u"/media/a/logo.png"_s, red);
+        m_server->respond(u"/media/b/logo.png"_s, blue);
+
+        const auto a = outcomeOf(ApiService::downloadToTemp(mediaUrl(u"a/logo.png"_s)));
+        const auto b = outcomeOf(ApiService::downloadToTemp(mediaUrl(u"b/logo.png"_s)));
+
+        QVERIFY(a.value && b.value);
+        QVERIFY(*a.value != *b.value);
+        QCOMPARE(fileContents(*a.value), QByteArray("red"));
+        QCOMPARE(fileContents(*b.value), QByteArray("blue"));
+    }
+
+    void concurrentDownloadsShareOneTransfer() {
+        ScriptedResponse response;
+        response.body = QByteArray(512 * 1024, 'x');
+        m_server->respond(u"/media/big.mp4"_s, response);
+        const QString url = mediaUrl(u"big.mp4"_s);
+
+        auto first = capture(ApiService::downloadToTemp(url));
+        auto second = capture(ApiService::downloadToTemp(url));
+        const auto a = QCoro::waitFor(first);
+        const auto b = QCoro::waitFor(second);
+
+        QVERIFY2(a.value && b.value, qPrintable(a.failure + b.failure));
+        QCOMPARE(*a.value, *b.value);
+        QCOMPARE(m_server->requestCount(u"/media/big.mp4"_s), 1);
+        QCOMPARE(fileContents(*a.value).size(), 512 * 1024);
+    }
+
+    void aQueryStaysInTheFileName() {
+        ScriptedResponse response;
+        response.body = "v2";
+        m_server->respond(u"/media/photo.png?v=2"_s, response);
+        const auto outcome = outcomeOf(ApiService::downloadToTemp(mediaUrl(u"photo.png?v=2"_s)));
+        QVERIFY2(outcome.value, qPrintable(outcome.failure));
+        QVERIFY(outcome.value->endsWith(u"-photo.png?v=2"_s));
+        QCOMPARE(fileContents(*outcome.value), QByteArray("v2"));
+    }
+
+    void anUnusableTemporaryDirectoryFailsTheDownload() {
+        QFile blocker(m_tmp.filePath(u"not-a-directory"_s));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        qputenv("TMPDIR", blocker.fileName().toUtf8());
+        const auto outcome = outcomeOf(ApiService::downloadToTemp(mediaUrl(u"logo.png"_s)));
+        qputenv("TMPDIR", m_tmp.path().toUtf8());
+        QVERIFY(!outcome.value);
+        QVERIFY2(outcome.failure.contains(u"pantalla-media"_s), qPrintable(outcome.failure));
+        QCOMPARE(m_server->totalRequests(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(ApiServiceTest)
+#include "test_api_service.moc"

@@ -1,0 +1,352 @@
+#include "app/deployment_settings.h"
+#include "models/element.h"
+#include "platform/diagnostic_log.h"
+#include "providers/display_provider.h"
+#include "services/media_cache.h"
+#include "support/loopback_http_server.h"
+#include "support/task_outcome.h"
+#include "support/test_environment.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+using namespace pantalla;
+using namespace pantalla::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// A display document with one section per entry; each element is written
+// "type:value" with the type picture, video, clock or weather.
+QByteArray documentOf(const QList<QStringList>& sections) {
+    static const QHash<QString, int> codes{
+        {u"picture"_s, 0}, {u"video"_s, 1}, {u"clock"_s, 2}, {u"weather"_s, 3}};
+    nlohmann::json sectionList = nlohmann::json::array();
+    int id = 0;
+    for (const QStringList& elements : sections) {
+        nlohmann::json elementList = nlohmann::json::array();
+        for (const QString& element : elements) {
+            const QStringList parts = element.split(u':');
+            elementList.push_back({{"playlist_element_type", codes.value(parts[0])},
+                                   {"id", std::to_string(++id)},
+                                   {"value", parts.value(1).toStdString()},
+                                   {"duration_in_secs", 5}});
+        }
+        sectionList.push_back({{"id", std::to_string(++id)}, {"x", 0}, {"y", 0},
+                               {"width", 100}, {"height", 100}, {"position", 1},
+                               {"playlist", {{"id", "p"}, {"elements", elementList},
+                                             {"overlays", nlohmann::json::array()}}}});
+    }
+    const nlohmann::json document{
+        {"id", "d"}, {"name", "n"}, {"template_id", "t"},
+        {"template", {{"id", "t"}, {"name", "n"}, {"is_vertical", false}, {"sections", sectionList}}}};
+    return QByteArray::fromStdString(document.dump());
+}
+
+ScriptedResponse media(const QByteArray& body) {
+    ScriptedResponse response;
+    response.body = body;
+    return response;
+}
+
+ScriptedResponse status(int code) {
+    ScriptedResponse response;
+    response.status = code;
+    return response;
+}
+
+// The holder's state at each of its notifications.
+struct Notifications {
+    explicit Notifications(DisplayProvider& provider)
+        : connection(QObject::connect(&provider, &DisplayProvider::changed, &provider, [this, &provider] {
+              loading.append(provider.isLoading());
+              errors.append(provider.errorMessageText());
+          })) {}
+    ~Notifications() { QObject::disconnect(connection); }
+    Notifications(const Notifications&) = delete;
+    Notifications& operator=(const Notifications&) = delete;
+
+    QMetaObject::Connection connection;
+    QList<bool> loading;
+    QStringList errors;
+};
+
+QList<std::optional<QString>> localPaths(const pantalla::Display& display) {
+    QList<std::optional<QString>> paths;
+    for (const auto& section : display.template_.sections) {
+        for (const auto& element : section.playlist->elements) {
+            paths.append(element.localPath);
+        }
+    }
+    return paths;
+}
+
+}  // namespace
+
+class DisplayLoadingTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_tmp;
+    std::unique_ptr<LoopbackHttpServer> m_server;
+    std::unique_ptr<DisplayProvider> m_provider;
+    QStringList m_requests;  // paths in the order they arrived
+
+    void serveDocument(const QByteArray& document, int code = 200) {
+        m_server->respond(u"/device/abc/devices"_s, ScriptedResponse::json(document, code));
+    }
+    [[nodiscard]] QStringList mediaRequests() const {
+        return m_requests.filter(u"/media/"_s);
+    }
+    [[nodiscard]] QStringList diagnosticLines(ConsoleCapture& console) const {
+        DiagnosticLog::instance().flush();
+        return console.lines().filter(u"Error descargando"_s);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_tmp.isValid());
+        qputenv("TMPDIR", m_tmp.path().toUtf8());
+    }
+
+    void init() {
+        m_server = std::make_unique<LoopbackHttpServer>();
+        m_requests.clear();
+        connect(m_server.get(), &LoopbackHttpServer::requestReceived, this,
+                [this](const QString& path) { m_requests.append(path); });
+        DeploymentSettings settings;
+        settings.contentServiceBaseUrl = m_server->url(u"/device/"_s);
+        settings.mediaBaseUrl = m_server->url(u"/media/"_s);
+        settings.pairingBaseUrl = m_server->url(u"/device/"_s);
+        DeploymentSettings::install(settings);
+        m_provider = std::make_unique<DisplayProvider>(nullptr);
+    }
+
+    void cleanup() {
+        m_provider.reset();
+        m_server.reset();
+        DiagnosticLog::instance().flush();
+        QDir(MediaCache::directory()).removeRecursively();
+    }
+
+    // --- loadDisplay ----------------------------------------------------------
+
+    void loadDisplayInstallsTheDisplayAndCachesItsMedia() {
+        serveDocument(documentOf({{u"picture:a.png"_s, u"clock"_s, u"video:v.mp4"_s},
+                                  {u"weather"_s, u"picture:c.png"_s}}));
+        for (const auto& name : {u"a.png"_s, u"v.mp4"_s, u"c.png"_s}) {
+            m_server->respond(u"/media/"_s + name, media(name.toLatin1()));
+        }
+        Notifications notifications(*m_provider);
+
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
+
+        QCOMPARE(notifications.loading, QList<bool>({true, false}));
+        QVERIFY(m_provider->display());
+        QVERIFY(!m_provider->errorMessage());
+        const auto paths = localPaths(*m_provider->display());
+        QCOMPARE(paths.size(), 5);
+        QVERIFY(paths[0] && paths[0]->endsWith(u"a.png"_s));
+        QVERIFY(!paths[1]);  // a clock downloads nothing
+        QVERIFY(paths[2] && paths[2]->endsWith(u"v.mp4"_s));
+        QVERIFY(!paths[3]);
+        QVERIFY(paths[4] && paths[4]->endsWith(u"c.png"_s));
+        // One at a time, in document order.
+        QCOMPARE(mediaRequests(), QStringList({u"/media/a.png"_s, u"/media/v.mp4"_s, u"/media/c.png"_s}));
+    }
+
+    void theDisplayIsInstalledBeforeItsDownloads() {
+        serveDocument(documentOf({{u"picture:a.png"_s, u"picture:b.png"_s}}));
+        m_server->respond(u"/media/a.png"_s, media("a"));
+        m_server->respond(u"/media/b.png"_s, media("b"));
+        // What the holder shows when each media request arrives.
+        QList<QList<std::optional<QString>>> seen;
+        connect(m_server.get(), &LoopbackHttpServer::requestReceived, this, [&](const QString& path) {
+            if (path.startsWith(u"/media/"_s)) {
+                seen.append(m_provider->display() ? localPaths(*m_provider->display())
+                                                  : QList<std::optional<QString>>());
+            }
+        });
+
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
+
+        QCOMPARE(seen.size(), 2);
+        QCOMPARE(seen[0].size(), 2);
+        QVERIFY(!seen[0][0] && !seen[0][1]);  // installed, nothing cached yet
+        QVERIFY(seen[1][0] && !seen[1][1]);   // the first done before the second starts
+    }
+
+    void aSilentLoadNotifiesOnlyAtItsEnd() {
+        serveDocument(documentOf({{u"clock"_s}}));
+        Notifications notifications(*m_provider);
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s, true));
+        QCOMPARE(notifications.loading, QList<bool>({false}));
+        QVERIFY(m_provider->display());
+    }
+
+    void aFailedLoadKeepsTheDisplayAndRecordsTheError_data() {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("error");  // the start of errorMessage
+
+        QTest::newRow("status 500") << QByteArray("{}") << 500
+                                    << u"Exception: Error al cargar display"_s;
+        QTest::newRow("not JSON") << QByteArray("{nope") << 200 << u"[json.exception.parse_error"_s;
+        QTest::newRow("root is an array") << QByteArray("[]") << 200 << u"expected an object"_s;
+        QTest::newRow("a broken rule")
+            << QByteArray(R"({"id":"d","name":"n","template_id":"t","template":3})") << 200
+            << u"template: expected an object"_s;
+    }
+    void aFailedLoadKeepsTheDisplayAndRecordsTheError() {
+        QFETCH(QByteArray, document);
+        QFETCH(int, code);
+        QFETCH(QString, error);
+        serveDocument(documentOf({{u"clock"_s}}));
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
+        const auto before = m_provider->display();
+        serveDocument(document, code);
+
+        for (const bool silent : {false, true}) {
+            Notifications notifications(*m_provider);
+            QCoro::waitFor(m_provider->loadDisplay(u"abc"_s, silent));
+
+            QCOMPARE(m_provider->display(), before);
+            QVERIFY2(m_provider->errorMessageText().startsWith(error) ||
+                         m_provider->errorMessageText().contains(error),
+                     qPrintable(m_provider->errorMessageText()));
+            // The error is cleared at the start and set by the end.
+            QCOMPARE(notifications.loading, silent ? QList<bool>({false}) : QList<bool>({true, false}));
+            QCOMPARE(notifications.errors.first().isEmpty(), !silent);
+            QCOMPARE(notifications.errors.last(), m_provider->errorMessageText());
+        }
+    }
+
+    void aStatusErrorHasItsExactText() {
+        serveDocument("{}", 503);
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
+        QCOMPARE(m_provider->errorMessageText(), u"Exception: Error al cargar display"_s);
+        QVERIFY(!m_provider->display());
+    }
+
+    void failedDownloadsAreLoggedAndTheLoadGoesOn() {
+        ConsoleCapture console;
+        serveDocument(documentOf({{u"picture:a.png"_s, u"video:v.mp4"_s}}));
+        m_server->respond(u"/media/a.png"_s, status(404));
+        m_server->respond(u"/media/v.mp4"_s, status(500));
+
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
+
+        QVERIFY(m_provider->display());
+        QVERIFY(!m_provider->errorMessage());
+        QCOMPARE(localPaths(*m_provider->display()),
+                 QList<std::optional<QString>>({std::nullopt, std::nullopt}));
+        const QStringList expected{
+            u"Error descargando a.png: Exception: Error al descargar "_s + m_server->address(u"/media/a.png"_s),
+            u"Error descargando v.mp4: Exception: Error al descargar "_s + m_server->address(u"/media/v.mp4"_s)};
+        QCOMPARE(diagnosticLines(console), expected);
+    }
+
+    void aLaterLoadClearsTheError() {
+        serveDocument("{}", 500);
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
+        QVERIFY(m_provider->hasError());
+        serveDocument(documentOf({{u"clock"_s}}));
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s, true));
+        QVERIFY(!m_provider->hasError());
+        QVERIFY(m_provider->display());
+    }
+
+    void aHolderGoneDuringTheLoadIsLeftAlone() {
+        serveDocument(documentOf({{u"picture:a.png"_s}}));
+        m_server->respond(u"/media/a.png"_s, media("a"));
+        auto load = m_provider->loadDisplay(u"abc"_s);
+        QTRY_COMPARE(m_server->totalRequests(), 1);
+        m_provider.reset();
+        QCoro::waitFor(load);  // ends without touching the holder (the sanitizers watch)
+        QCOMPARE(m_server->requestCount(u"/media/a.png"_s), 0);
+    }
+
+    // --- loadInitialDisplay ---------------------------------------------------
+
+    void loadInitialDisplayAnswersWhetherMediaArrived_data() {
+        QTest::addColumn<QList<int>>("mediaStatus");  // of a.png, b.png, c.png
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QStringList>("requested");
+
+        const QStringList all{u"/media/a.png"_s, u"/media/b.png"_s, u"/media/c.png"_s};
+        QTest::newRow("all arrive") << QList<int>{200, 200, 200} << true << all;
+        QTest::newRow("the first fails") << QList<int>{404, 200, 200} << false << all.mid(0, 1);
+        QTest::newRow("the second fails") << QList<int>{200, 500, 200} << true << all.mid(0, 2);
+    }
+    void loadInitialDisplayAnswersWhetherMediaArrived() {
+        QFETCH(QList<int>, mediaStatus);
+        QFETCH(bool, answer);
+        QFETCH(QStringList, requested);
+        ConsoleCapture console;
+        serveDocument(documentOf({{u"picture:a.png"_s, u"clock"_s}, {u"video:b.png"_s, u"picture:c.png"_s}}));
+        const QStringList names{u"a.png"_s, u"b.png"_s, u"c.png"_s};
+        for (int i = 0; i < names.size(); ++i) {
+            ScriptedResponse response = media("m");
+            response.status = mediaStatus[i];
+            m_server->respond(u"/media/"_s + names[i], response);
+        }
+        Notifications notifications(*m_provider);
+
+        const auto outcome = outcomeOf(m_provider->loadInitialDisplay(u"abc"_s));
+
+        QCOMPARE(outcome.value, std::optional<bool>(answer));
+        QCOMPARE(mediaRequests(), requested);
+        QCOMPARE(notifications.loading, QList<bool>({true, false}));
+        QVERIFY(m_provider->display());
+        QCOMPARE(diagnosticLines(console).size(), mediaStatus.count(200) == 3 ? 0 : 1);
+        // Elements after the failure keep no local copy.
+        const auto paths = localPaths(*m_provider->display());
+        QCOMPARE(paths[3].has_value(), requested.size() == 3);
+    }
+
+    void loadInitialDisplayWithoutMedia_data() {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QList<bool>>("notified");
+        QTest::addColumn<bool>("installed");
+
+        QTest::newRow("clock and weather only") << documentOf({{u"clock"_s, u"weather"_s}}) << 200
+                                                << QList<bool>{true, false} << true;
+        QTest::newRow("status 500") << QByteArray("{}") << 500 << QList<bool>{false} << false;
+        QTest::newRow("root is an array") << QByteArray("[]") << 200 << QList<bool>{true, false} << false;
+    }
+    void loadInitialDisplayWithoutMedia() {
+        QFETCH(QByteArray, document);
+        QFETCH(int, code);
+        QFETCH(QList<bool>, notified);
+        QFETCH(bool, installed);
+        serveDocument(document, code);
+        Notifications notifications(*m_provider);
+
+        const auto outcome = outcomeOf(m_provider->loadInitialDisplay(u"abc"_s));
+
+        QCOMPARE(outcome.value, std::optional<bool>(false));
+        QCOMPARE(notifications.loading, notified);
+        QCOMPARE(m_provider->hasDisplay(), installed);
+        QVERIFY(!m_provider->hasError());  // the pairing load never records an error
+    }
+
+    void loadInitialDisplayWithEverythingCachedSendsNoMediaRequest() {
+        serveDocument(documentOf({{u"picture:a.png"_s, u"video:v.mp4"_s}}));
+        m_server->respond(u"/media/a.png"_s, media("a"));
+        m_server->respond(u"/media/v.mp4"_s, media("v"));
+        QCOMPARE(outcomeOf(m_provider->loadInitialDisplay(u"abc"_s)).value, std::optional<bool>(true));
+        m_requests.clear();
+
+        const auto outcome = outcomeOf(m_provider->loadInitialDisplay(u"abc"_s));
+
+        QCOMPARE(outcome.value, std::optional<bool>(true));
+        QCOMPARE(m_requests, QStringList({u"/device/abc/devices"_s}));
+    }
+};
+
+QTEST_GUILESS_MAIN(DisplayLoadingTest)
+#include "test_display_loading.moc"
