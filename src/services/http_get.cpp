@@ -116,8 +116,14 @@ private:
             return;
         }
         try {
-            while (m_reply->bytesAvailable() > 0) {
-                m_sink(m_reply->read(kReadBuffer));
+            for (qint64 available = m_reply->bytesAvailable(); available > 0;
+                 available = m_reply->bytesAvailable()) {
+                m_piece.resize(std::min(available, kReadBuffer));
+                const qint64 read = m_reply->read(m_piece.data(), m_piece.size());
+                if (read <= 0) {
+                    break;
+                }
+                m_sink(QByteArrayView(m_piece.constData(), read));
             }
         } catch (...) {
             m_sinkFailure = std::current_exception();
@@ -129,6 +135,7 @@ private:
     StatusFilter m_wanted;
     BodySink m_sink;
     TimerHandle m_stallTimer;
+    QByteArray m_piece;  // reused for every piece of the body
     qint64 m_received = 0;
     qint64 m_total = -1;
     bool m_stalled = false;

@@ -1,6 +1,7 @@
 #include "support/loopback_http_server.h"
 
 #include <QFile>
+#include <QSslServer>
 #include <QTcpSocket>
 
 #include <array>
@@ -70,15 +71,26 @@ ScriptedResponse ScriptedResponse::redirect(const QByteArray& location, int stat
     return response;
 }
 
-LoopbackHttpServer::LoopbackHttpServer() {
-    connect(&m_server, &QTcpServer::newConnection, this, &LoopbackHttpServer::onConnection);
-    if (!m_server.listen(QHostAddress::LocalHost, 0)) {
-        qFatal("loopback server: cannot listen: %s", qPrintable(m_server.errorString()));
+LoopbackHttpServer::LoopbackHttpServer(std::optional<QSslConfiguration> tls) : m_tls(tls.has_value()) {
+    if (tls) {
+        auto server = std::make_unique<QSslServer>();
+        server->setSslConfiguration(*tls);
+        m_server = std::move(server);
+    } else {
+        m_server = std::make_unique<QTcpServer>();
+    }
+    connect(m_server.get(), &QTcpServer::pendingConnectionAvailable, this,
+            &LoopbackHttpServer::onConnection);
+    if (!m_server->listen(QHostAddress::LocalHost, 0)) {
+        qFatal("loopback server: cannot listen: %s", qPrintable(m_server->errorString()));
     }
 }
 
 QUrl LoopbackHttpServer::url(const QString& path) const {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
+                    .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
+                    .arg(m_server->serverPort())
+                    .arg(path));
 }
 
 void LoopbackHttpServer::respond(const QString& path, ScriptedResponse response) {
@@ -90,7 +102,7 @@ int LoopbackHttpServer::totalRequests() const {
 }
 
 void LoopbackHttpServer::onConnection() {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
     }

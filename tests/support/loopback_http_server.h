@@ -5,9 +5,11 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QSslConfiguration>
 #include <QTcpServer>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -33,11 +35,12 @@ struct ScriptedResponse {
 
 // A small HTTP/1.1 server on 127.0.0.1 that a test scripts path by path.
 // Unscripted paths answer 404. Every connection closes after its response.
+// Given a TLS configuration it speaks HTTPS.
 class LoopbackHttpServer : public QObject {
     Q_OBJECT
 
 public:
-    LoopbackHttpServer();
+    explicit LoopbackHttpServer(std::optional<QSslConfiguration> tls = std::nullopt);
 
     // The address of `path` (which starts with "/") on this server.
     [[nodiscard]] QUrl url(const QString& path) const;
@@ -59,7 +62,8 @@ private:
     void answer(QTcpSocket* socket, const ScriptedResponse& response);
     void streamFile(QTcpSocket* socket, const ScriptedResponse& response);
 
-    QTcpServer m_server;
+    std::unique_ptr<QTcpServer> m_server;
+    bool m_tls = false;
     QHash<QString, ScriptedResponse> m_script;
     QHash<QString, int> m_counts;
     QHash<QString, QByteArray> m_heads;

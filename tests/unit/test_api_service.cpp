@@ -8,6 +8,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -265,6 +268,46 @@ private Q_SLOTS:
         QVERIFY(!downloaded.value);
         QVERIFY2(downloaded.failure.contains(u"30 s"_s), qPrintable(downloaded.failure));
         QCOMPARE(cacheEntries(), QStringList());
+    }
+
+    void certificatesAreVerified() {
+        // A certificate for 127.0.0.1 that no authority of the system signed.
+        QTemporaryDir keys;
+        QProcess openssl;
+        openssl.start(u"openssl"_s, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s,
+                                     u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=127.0.0.1"_s,
+                                     u"-addext"_s, u"subjectAltName=IP:127.0.0.1"_s,
+                                     u"-keyout"_s, keys.filePath(u"key.pem"_s),
+                                     u"-out"_s, keys.filePath(u"cert.pem"_s)});
+        QVERIFY(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
+        QFile certFile(keys.filePath(u"cert.pem"_s));
+        QFile keyFile(keys.filePath(u"key.pem"_s));
+        QVERIFY(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+        const QSslCertificate certificate(certFile.readAll());
+        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(certificate);
+        tls.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Rsa));
+        LoopbackHttpServer secure(tls);
+        secure.respond(u"/device/abc/devices"_s, ScriptedResponse::json("{}"));
+        secure.respond(u"/media/logo.png"_s, ScriptedResponse::json("{}"));
+        DeploymentSettings settings = DeploymentSettings::current();
+        settings.contentServiceBaseUrl = secure.url(u"/device/"_s);
+        DeploymentSettings::install(settings);
+
+        const auto refusedFetch = outcomeOf(ApiService::fetchDisplay(u"abc"_s));
+        const auto refusedDownload = outcomeOf(ApiService::downloadToTemp(secure.address(u"/media/logo.png"_s)));
+        QVERIFY(!refusedFetch.value);
+        QVERIFY(!refusedDownload.value);
+        QCOMPARE(secure.totalRequests(), 0);
+
+        // Once the system trusts the certificate the same server is fine.
+        const QSslConfiguration original = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = original;
+        trusting.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        const auto trusted = outcomeOf(ApiService::fetchDisplay(u"abc"_s));
+        QSslConfiguration::setDefaultConfiguration(original);
+        QVERIFY2(trusted.value, qPrintable(trusted.failure));
     }
 
     // --- media downloads ------------------------------------------------------

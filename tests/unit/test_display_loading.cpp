@@ -262,9 +262,9 @@ private Q_SLOTS:
     void aHolderGoneDuringTheLoadIsLeftAlone() {
         serveDocument(documentOf({{u"picture:a.png"_s}}));
         m_server->respond(u"/media/a.png"_s, media("a"));
+        // The holder goes away while its document is on the way.
+        connect(m_server.get(), &LoopbackHttpServer::requestReceived, this, [this] { m_provider.reset(); });
         auto load = m_provider->loadDisplay(u"abc"_s);
-        QTRY_COMPARE(m_server->totalRequests(), 1);
-        m_provider.reset();
         QCoro::waitFor(load);  // ends without touching the holder (the sanitizers watch)
         QCOMPARE(m_server->requestCount(u"/media/a.png"_s), 0);
     }
