@@ -54,6 +54,7 @@ private:
     DisplayProvider* m_provider = nullptr;
     QList<View> m_views;  // every view the screen changed to, in order
     int m_storeNumber = 0;
+    QString m_startingQr;
 
     QString devicesPath(const QString& id) const { return u"/device/"_s + id + u"/devices"_s; }
     int requestsFor(const QString& id) const { return m_server->requestCount(devicesPath(id)); }
@@ -69,6 +70,7 @@ private:
         QVERIFY(m_home);
         m_provider = m_home->provider();
         QVERIFY(m_provider);
+        m_startingQr = qrText();  // before any frame, so before the store is read
         connect(m_home, &HomeScreen::viewChanged, this, [this] { m_views.append(m_home->view()); });
         QVERIFY(QTest::qWaitForWindowExposed(window));
     }
@@ -81,7 +83,7 @@ private:
         QCoreApplication::processEvents();
     }
 
-    QString qrText() const {
+    [[nodiscard]] QString qrText() const {
         auto* qr = m_home->findChild<QrCodeItem*>(u"qrCode"_s);
         return qr != nullptr ? qr->text() : u"(no code)"_s;
     }
@@ -129,7 +131,7 @@ private Q_SLOTS:
     // identifier and stops asking. The refresh then reloads silently.
     void firstStartPairs() {
         start();
-        QCOMPARE(qrText(), kPairingBase + u"/new"_s);  // the starting view
+        QCOMPARE(m_startingQr, kPairingBase + u"/new"_s);  // the starting view
         waitForTheStore();
         const QString id = m_home->displayId();
         QVERIFY2(QRegularExpression(u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s)
