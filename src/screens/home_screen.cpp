@@ -32,22 +32,18 @@ HomeScreen::~HomeScreen() {
 }
 
 void HomeScreen::setProvider(DisplayProvider* provider) {
-    if (m_provider == provider) {
+    if (!subscribe(m_provider, provider, this, &HomeScreen::scheduleViewChoice)) {
         return;
-    }
-    if (m_provider) {
-        disconnect(m_provider, nullptr, this, nullptr);
-    }
-    m_provider = provider;
-    if (m_provider) {
-        connect(m_provider, &DisplayProvider::changed, this, &HomeScreen::scheduleViewChoice);
     }
     Q_EMIT providerChanged();
     chooseView();
 }
 
+// The identifier is one path segment, escaped like the content service's address,
+// so a stored value with "/" or "?" cannot point the code at another page.
 QString HomeScreen::pairingAddress() const {
-    return DeploymentSettings::current().pairingBaseUrl.toString(QUrl::FullyEncoded) + m_displayId + u"/new"_s;
+    return DeploymentSettings::current().pairingBaseUrl.toString(QUrl::FullyEncoded)
+           + QString::fromLatin1(QUrl::toPercentEncoding(m_displayId)) + u"/new"_s;
 }
 
 void HomeScreen::componentComplete() {
