@@ -290,6 +290,16 @@ private Q_SLOTS:
         QTRY_COMPARE(requestsFor(id), 2);
     }
 
+    // A stored identifier is taken as it is, but stays one segment of the
+    // pairing address.
+    void pairingAddressEscapesTheIdentifier() {
+        QVERIFY(outcomeOf(LocalStorageUtil::saveDisplayId(u"x/../y?z"_s)).value);
+        start();
+        waitForTheStore();
+        QCOMPARE(m_home->displayId(), u"x/../y?z"_s);
+        QCOMPARE(m_home->pairingAddress(), kPairingBase + u"x%2F..%2Fy%3Fz/new"_s);
+    }
+
     // Disposing of the screen stops both of its timers.
     void disposeStopsTheTimers() {
         start();
