@@ -2,12 +2,16 @@
 #include "screens/qr_code_item.h"
 #include "support/test_environment.h"
 
+#include <QBuffer>
+#include <QDir>
 #include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <sys/stat.h>
 
 using namespace pantalla;
 using namespace Qt::StringLiterals;
@@ -210,6 +214,36 @@ private Q_SLOTS:
         zbar.start(u"zbarimg"_s, {u"--quiet"_s, u"--raw"_s, u"-Stest-inverted"_s, file});
         QVERIFY(zbar.waitForFinished(30000));
         QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), address);
+    }
+
+    // Until the centre picture has arrived the column has neither the code nor
+    // room for it. The picture comes through a pipe, so it arrives when the
+    // test writes it.
+    void codeWaitsForItsCentrePicture() {
+        const QString pictures = m_work.filePath(u"slow-centre"_s);
+        QVERIFY(QDir().mkpath(pictures));
+        const QString centre = pictures + u"/centro6.png"_s;
+        QVERIFY(::mkfifo(QFile::encodeName(centre).constData(), 0600) == 0);
+        Assets::setDirectory(pictures);
+        show("PairingView { anchors.fill: parent; address: \"https://pantalla.example/device//new\" }");
+        auto* qr = item<QrCodeItem>(u"qrCode"_s);
+        auto* column = item(u"pairingColumn"_s);
+        auto* brand = item(u"brand"_s);
+        QVERIFY(qr && column && brand);
+        QVERIFY(!qr->isVisible());
+        QCOMPARE(brand->y(), 50.0);
+        const qreal without = column->height();
+
+        QBuffer png;
+        QVERIFY(png.open(QIODevice::WriteOnly));
+        QVERIFY(solid({20, 20}, kCentre).save(&png, "PNG"));
+        QFile pipe(centre);
+        QVERIFY(pipe.open(QIODevice::WriteOnly));  // the picture loader is waiting at the other end
+        pipe.write(png.data());
+        pipe.close();
+        QTRY_VERIFY(qr->isVisible());
+        QCOMPARE(brand->y(), 50.0 + 220.0);
+        QCOMPARE(column->height(), without + 220.0);
     }
 
     // Without the pictures the view still shows its column on black, with the code.
