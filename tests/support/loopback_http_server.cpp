@@ -139,10 +139,10 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const ScriptedResponse& resp
     if (response.gzip) {
         head += "Content-Encoding: gzip\r\n";
     }
-    socket->write(head + "\r\n");
     if (response.stall) {
         return;
     }
+    socket->write(head + "\r\n");
     if (!response.bodyFile.isEmpty()) {
         streamFile(socket, response);
         return;

@@ -27,7 +27,7 @@ struct ScriptedResponse {
     // The connection closes after this many body bytes, though Content-Length
     // announced the whole body.
     std::optional<qsizetype> cutAfter;
-    bool stall = false;  // the head is sent, then nothing, and the connection stays open
+    bool stall = false;  // nothing is answered, and the connection stays open
 
     static ScriptedResponse json(const QByteArray& body, int status = 200);
     static ScriptedResponse redirect(const QByteArray& location, int status = 302);

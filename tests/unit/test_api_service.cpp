@@ -258,8 +258,10 @@ private Q_SLOTS:
         QTRY_COMPARE(m_server->totalRequests(), 2);
 
         time.advance(std::chrono::seconds(29));
-        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QVERIFY(!fetch.isReady() && !download.isReady());
         time.advance(std::chrono::seconds(1));
+        QTRY_VERIFY(fetch.isReady() && download.isReady());
 
         const auto fetched = QCoro::waitFor(fetch);
         const auto downloaded = QCoro::waitFor(download);

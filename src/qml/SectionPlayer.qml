@@ -1,0 +1,49 @@
+import QtQuick
+import Pantalla
+
+// One section: the element on show, filling the section, and the visible
+// overlays above it. The player decides; this file only draws.
+SeccionWidget {
+    id: player
+
+    provider: DisplayProvider
+
+    Image {
+        objectName: "picture"
+        anchors.fill: parent
+        visible: player.contentKind === SeccionWidget.Picture
+        source: player.contentKind === SeccionWidget.Picture ? player.pictureSource : ""
+        fillMode: Image.Stretch
+        asynchronous: true
+    }
+
+    ClockTileView {
+        anchors.fill: parent
+        running: player.contentKind === SeccionWidget.Clock
+        visible: running
+    }
+
+    WeatherTileView {
+        anchors.fill: parent
+        text: player.weatherText
+        visible: player.contentKind === SeccionWidget.Weather
+    }
+
+    Repeater {
+        model: player.overlays
+        delegate: OverlayBoxView {}
+    }
+
+    // The current and the next local picture, decoded ahead under the same key
+    // as the picture above, so a picture is ready in the first frame of its turn.
+    Repeater {
+        model: 2
+        delegate: Image {
+            required property int index
+            objectName: "precache" + index
+            visible: false
+            asynchronous: true
+            source: index < player.precacheSources.length ? player.precacheSources[index] : ""
+        }
+    }
+}

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "models/element.h"
+
+#include <QUrl>
+
+namespace pantalla {
+
+// Where a picture or video is read from: its cached copy when it has one, else
+// the media store's address followed directly by the element's value.
+[[nodiscard]] QUrl mediaSourceFor(const ElementItem& element);
+
+}  // namespace pantalla

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "models/overlay.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace pantalla {
+
+// One text overlay as it is drawn: its text in its style, the box around it and
+// where the box's top left corner lies within the section.
+struct OverlayBox {
+    QString text;
+    QFont font;
+    QColor color;
+    QColor backgroundColor;
+    QPointF topLeft;
+    QSizeF size;  // the measured text plus the margins left and right
+};
+
+// Inner margin of a box, left and right; none above or below.
+inline constexpr double kOverlayMargin = 5.0;
+inline constexpr double kOverlayRadius = 8.0;
+
+// Shown while the overlay is active and the count of seconds lies in its window, both ends included.
+[[nodiscard]] bool isOverlayVisible(const OverlaySignage& overlay, std::int64_t elapsedSeconds);
+// The overlay's text style, apart from its colour.
+[[nodiscard]] QFont overlayFont(const OverlaySignage& overlay);
+// Width and height of `text` laid out left to right, breaking only at its line breaks.
+[[nodiscard]] QSizeF measureText(const QString& text, const QFont& font);
+// Top left corner of the box that centres `measured` on the overlay's point of a
+// `sectionSize` section.
+[[nodiscard]] QPointF overlayTopLeft(const OverlaySignage& overlay, QSizeF sectionSize, QSizeF measured);
+
+// The boxes of the visible overlays, in list order. Each visible overlay writes
+// its colour text and its background colour text to the console. An overlay
+// whose colour cannot be read is left out and handed to `unreadable` with the
+// failure's text; the others are drawn.
+[[nodiscard]] std::vector<OverlayBox> buildOverlays(
+    const std::vector<OverlaySignage>& overlays, QSizeF sectionSize, std::int64_t elapsedSeconds,
+    const std::function<void(const QString& failure)>& unreadable);
+
+}  // namespace pantalla

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "models/playlist.h"
+#include "platform/scheduler.h"
+#include "providers/display_provider.h"
+#include "widgets/playlist_ref.h"
+
+#include <QList>
+#include <QPointer>
+#include <QQuickItem>
+#include <QSet>
+#include <QUrl>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <cstdint>
+#include <memory>
+
+namespace pantalla {
+
+// The player of one section: shows the elements of its playlist one at a time in
+// an endless cycle and the text overlays above them. It owns the cycle (which
+// element is on show, the element's timer, and a one-second tick that counts the
+// seconds of the cycle) and describes the view at each build; SectionPlayer.qml
+// draws that description.
+class SeccionWidget : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(pantalla::PlaylistRef playlist READ playlistRef WRITE setPlaylistRef NOTIFY playlistChanged FINAL)
+    Q_PROPERTY(pantalla::DisplayProvider* provider READ provider WRITE setProvider NOTIFY providerChanged FINAL)
+    Q_PROPERTY(qint64 currentIndex READ currentIndex NOTIFY cycleChanged FINAL)
+    Q_PROPERTY(qint64 elapsedSeconds READ elapsedSeconds NOTIFY cycleChanged FINAL)
+    Q_PROPERTY(bool videoFailed READ videoFailed NOTIFY cycleChanged FINAL)
+    Q_PROPERTY(bool isVertical READ isVertical NOTIFY viewChanged FINAL)
+    Q_PROPERTY(ContentKind contentKind READ contentKind NOTIFY viewChanged FINAL)
+    Q_PROPERTY(QUrl pictureSource READ pictureSource NOTIFY viewChanged FINAL)
+    Q_PROPERTY(QVariantList overlays READ overlays NOTIFY viewChanged FINAL)
+    Q_PROPERTY(QList<QUrl> precacheSources READ precacheSources NOTIFY precacheSourcesChanged FINAL)
+    Q_PROPERTY(QString weatherText READ weatherText CONSTANT FINAL)
+
+public:
+    // What fills the section under its overlays.
+    enum class ContentKind { None, Picture, Video, Clock, Weather };
+    Q_ENUM(ContentKind)
+
+    // Written whenever a build finds the index beyond a shortened playlist.
+    static const QString kResetLine;
+    // 25 °C and a sun, shown with its emoji presentation.
+    static const QString kWeatherText;
+
+    explicit SeccionWidget(QQuickItem* parent = nullptr);
+    ~SeccionWidget() override;
+    SeccionWidget(const SeccionWidget&) = delete;
+    SeccionWidget& operator=(const SeccionWidget&) = delete;
+
+    // The setting handed over by the canvas; a new playlist takes effect at the next build.
+    void setPlaylist(std::shared_ptr<const Playlist> playlist);
+    [[nodiscard]] PlaylistRef playlistRef() const { return {m_playlist}; }
+    void setPlaylistRef(const PlaylistRef& playlist) { setPlaylist(playlist.playlist); }
+    [[nodiscard]] DisplayProvider* provider() const { return m_provider; }
+    void setProvider(DisplayProvider* provider);
+
+    [[nodiscard]] std::int64_t currentIndex() const { return m_currentIndex; }
+    [[nodiscard]] std::int64_t elapsedSeconds() const { return m_elapsedSeconds; }
+    [[nodiscard]] bool videoFailed() const { return m_videoFailed; }
+    [[nodiscard]] bool isVertical() const { return m_isVertical; }
+    [[nodiscard]] bool isDisposed() const { return m_disposed; }
+    [[nodiscard]] bool hasElementTimer() const { return m_elementTimer != nullptr; }
+
+    [[nodiscard]] ContentKind contentKind() const { return m_contentKind; }
+    [[nodiscard]] const QUrl& pictureSource() const { return m_pictureSource; }
+    [[nodiscard]] const QVariantList& overlays() const { return m_overlays; }
+    [[nodiscard]] const QList<QUrl>& precacheSources() const { return m_precacheSources; }
+    [[nodiscard]] QString weatherText() const { return kWeatherText; }
+
+    // Starts the tick and arms element 0; runs once, when the player is first placed.
+    void start();
+    // Arms the current element: its timer, or the video start for a video.
+    void startTimerOrVideo();
+    // Moves on by one element, wrapping to the first, which begins a new cycle.
+    void nextElement();
+    // Restarts the cycle at the first element.
+    void reset();
+    // Has the current and the next local picture decoded ahead of their turn.
+    void precacheCurrentImage();
+    // Describes the view from the current state; the next frame draws it.
+    void build();
+    // Cancels the timers and lets go of the video; later calls change nothing.
+    void dispose();
+
+Q_SIGNALS:
+    void playlistChanged();
+    void providerChanged();
+    void cycleChanged();
+    void viewChanged();
+    void precacheSourcesChanged();
+
+protected:
+    void componentComplete() override;
+    void updatePolish() override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
+
+private:
+    void tick();
+    // Starts the current video element; its end moves the cycle on.
+    void initVideoPlayer();
+    // Lets go of the section's video player, if it has one.
+    void releaseVideoPlayer();
+    // Asks for a build at the next frame; several requests give one build.
+    void requestBuild();
+    void refreshIsVertical();
+    void setCycle(std::int64_t index, std::int64_t elapsed);
+    [[nodiscard]] const ElementItem* currentElement() const;
+    [[nodiscard]] std::size_t elementCount() const;
+    [[nodiscard]] std::int64_t totalDuration() const;
+    [[nodiscard]] QVariantList describeOverlays();
+    void reportUnreadableColor(const QString& failure);
+
+    std::shared_ptr<const Playlist> m_playlist;
+    QPointer<DisplayProvider> m_provider;
+
+    std::int64_t m_currentIndex = 0;
+    std::int64_t m_elapsedSeconds = 0;
+    TimerHandle m_elementTimer;
+    TimerHandle m_overlayTimer;
+    bool m_videoFailed = false;
+    bool m_isVertical = false;
+    bool m_started = false;
+    bool m_disposed = false;
+
+    ContentKind m_contentKind = ContentKind::None;
+    QUrl m_pictureSource;
+    QVariantList m_overlays;
+    QList<QUrl> m_precacheSources;
+    QSet<QString> m_reportedFailures;
+};
+
+}  // namespace pantalla

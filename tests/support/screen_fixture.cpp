@@ -1,0 +1,92 @@
+#include "support/screen_fixture.h"
+
+#include <QFile>
+#include <QImage>
+#include <QQmlComponent>
+#include <QTest>
+
+namespace pantalla::test {
+
+using namespace Qt::StringLiterals;
+
+QByteArray canvasScreen(int width, int height) {
+    return u"import QtQuick\nimport Pantalla\nWindow { width: %1; height: %2; visible: true; CanvasView {} }\n"_s
+        .arg(width)
+        .arg(height)
+        .toUtf8();
+}
+
+ScreenFixture::ScreenFixture() {
+    DisplayProvider::setFactory([this] { return m_holder = new ScriptedDisplayProvider; });
+    m_engine = std::make_unique<QQmlEngine>();
+    // Qt 6.4 does not look for modules in the resources by default.
+    m_engine->addImportPath(u"qrc:/qt/qml"_s);
+}
+
+ScreenFixture::~ScreenFixture() {
+    m_windows.clear();
+    m_engine.reset();
+    DisplayProvider::setFactory({});
+}
+
+QQuickWindow* ScreenFixture::open(const QByteArray& qml) {
+    QQmlComponent component(m_engine.get());
+    component.setData(qml, QUrl());
+    auto* window = qobject_cast<QQuickWindow*>(component.create());
+    if (window == nullptr) {
+        qWarning() << component.errorString();
+        return nullptr;
+    }
+    m_windows.emplace_back(window);
+    return QTest::qWaitForWindowExposed(window) ? window : nullptr;
+}
+
+void ScreenFixture::show(std::shared_ptr<Display> display) {
+    if (m_holder == nullptr) {
+        qWarning() << "no window has looked the holder up yet";
+        return;
+    }
+    m_holder->setDisplay(std::move(display));
+    m_holder->notify();
+}
+
+QString SolidPictures::path(const QString& name, QColor color) {
+    const QString file = m_dir.filePath(name + u".png"_s);
+    if (!QFile::exists(file)) {
+        QImage image(32, 32, QImage::Format_ARGB32);
+        image.fill(color);
+        image.save(file);
+    }
+    return file;
+}
+
+QString SolidPictures::missing(const QString& name) const {
+    return m_dir.filePath(name + u".missing.png"_s);
+}
+
+QQuickItem* findItem(QQuickItem* root, const QString& name, bool visibleOnly) {
+    for (QQuickItem* child : root->childItems()) {
+        if (child->objectName() == name && (!visibleOnly || child->isVisible())) {
+            return child;
+        }
+        if (QQuickItem* found = findItem(child, name, visibleOnly)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+QList<SeccionWidget*> sectionPlayers(QQuickItem* root) {
+    QList<SeccionWidget*> found;
+    for (QQuickItem* child : root->childItems()) {
+        auto* player = qobject_cast<SeccionWidget*>(child);
+        if (player == nullptr) {
+            found += sectionPlayers(child);
+        } else if (!player->isDisposed()) {
+            found.append(player);
+        }
+    }
+    return found;
+}
+
+}  // namespace pantalla::test

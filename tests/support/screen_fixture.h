@@ -1,0 +1,61 @@
+#pragma once
+
+#include "support/test_environment.h"
+#include "widgets/seccion_widget.h"
+
+#include <QColor>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <vector>
+
+namespace pantalla::test {
+
+// The canvas's background where no section covers it.
+inline const QColor kCanvasGrey(158, 158, 158);
+
+// A window of the given size showing the canvas alone.
+[[nodiscard]] QByteArray canvasScreen(int width, int height);
+
+// Windows made from QML in a test, over a holder the test fills. While it lives,
+// the holder looked up by QML is a ScriptedDisplayProvider.
+class ScreenFixture {
+public:
+    ScreenFixture();
+    ~ScreenFixture();
+    ScreenFixture(const ScreenFixture&) = delete;
+    ScreenFixture& operator=(const ScreenFixture&) = delete;
+
+    // Makes and exposes a window; none (and a warning) when it fails.
+    [[nodiscard]] QQuickWindow* open(const QByteArray& qml);
+    // Installs `display` in the holder and tells its listeners.
+    void show(std::shared_ptr<Display> display);
+
+private:
+    ScriptedDisplayProvider* m_holder = nullptr;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::vector<std::unique_ptr<QQuickWindow>> m_windows;
+};
+
+// Picture files of one colour each, in a temporary directory.
+class SolidPictures {
+public:
+    [[nodiscard]] bool isValid() const { return m_dir.isValid(); }
+    // The path of a picture named `name`, filled with `color` (made on first use).
+    [[nodiscard]] QString path(const QString& name, QColor color);
+    // A path in the directory where no file exists.
+    [[nodiscard]] QString missing(const QString& name) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// The first item below `root` named `name`, depth first.
+[[nodiscard]] QQuickItem* findItem(QQuickItem* root, const QString& name, bool visibleOnly = false);
+// The section players below `root` that are not disposed of, in stacking order.
+[[nodiscard]] QList<SeccionWidget*> sectionPlayers(QQuickItem* root);
+
+}  // namespace pantalla::test
