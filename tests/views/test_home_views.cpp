@@ -1,10 +1,10 @@
 #include "app/assets.h"
 #include "screens/qr_code_item.h"
+#include "support/qr_reader.h"
 #include "support/test_environment.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 using namespace pantalla;
+using namespace pantalla::test;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -208,12 +209,7 @@ private Q_SLOTS:
         QVERIFY2(white > 500, qPrintable(QString::number(white)));
 
         // The code on screen reads back as the address.
-        const QString file = m_work.filePath(u"pairing.png"_s);
-        QVERIFY(frame.copy(code.toRect().adjusted(-20, -20, 20, 20)).save(file));
-        QProcess zbar;
-        zbar.start(u"zbarimg"_s, {u"--quiet"_s, u"--raw"_s, u"-Stest-inverted"_s, file});
-        QVERIFY(zbar.waitForFinished(30000));
-        QCOMPARE(QString::fromUtf8(zbar.readAllStandardOutput()).trimmed(), address);
+        QCOMPARE(readQrCodes(frame.copy(code.toRect().adjusted(-20, -20, 20, 20))), address.toUtf8());
     }
 
     // Until the centre picture has arrived the column has neither the code nor

@@ -1,15 +1,15 @@
 #include "platform/qr_code.h"
 #include "screens/qr_code_item.h"
+#include "support/qr_reader.h"
 #include "support/test_environment.h"
 
-#include <QProcess>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace pantalla;
+using namespace pantalla::test;
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -37,30 +37,14 @@ private:
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
     QrCodeItem* m_qr = nullptr;
-    QTemporaryDir m_dir;
 
     QImage show(const QString& text) {
         m_qr->setText(text);
         return m_window->grabWindow();
     }
 
-    // What zbarimg reads in `image`: the raw bytes of each symbol found.
-    QByteArray decode(const QImage& image) {
-        const QString file = m_dir.filePath(u"code.png"_s);
-        if (!image.save(file)) {
-            return "cannot save";
-        }
-        QProcess zbar;
-        zbar.start(u"zbarimg"_s, {u"--quiet"_s, u"--raw"_s, u"-Stest-inverted"_s, file});
-        if (!zbar.waitForFinished(30000)) {
-            return "zbarimg did not finish";
-        }
-        return zbar.readAllStandardOutput();
-    }
-
 private Q_SLOTS:
     void initTestCase() {
-        QVERIFY(m_dir.isValid());
         m_engine = std::make_unique<QQmlEngine>();
         m_engine->addImportPath(u"qrc:/qt/qml"_s);
         QQmlComponent component(m_engine.get());
@@ -106,8 +90,7 @@ private Q_SLOTS:
     // A reader decodes exactly the text from the drawn code.
     void readsBack() {
         QFETCH(QString, text);
-        const QByteArray read = decode(show(text));
-        QCOMPARE(read.trimmed(), text.toUtf8());
+        QCOMPARE(readQrCodes(show(text)), text.toUtf8());
     }
 
     // White dark modules that join without seams, a transparent background and
