@@ -21,10 +21,10 @@ QString Assets::directory() {
     if (!chosenDirectory().isEmpty()) {
         return chosenDirectory();
     }
-    const QDir executable(QCoreApplication::applicationDirPath());
-    const QString beside = executable.filePath(u"assets"_s);
-    const QString installed = executable.filePath(u"../share/pantalla/assets"_s);
-    return QDir(beside).exists() || !QDir(installed).exists() ? beside : QDir::cleanPath(installed);
+    const QString beside = QDir::cleanPath(QDir(QCoreApplication::applicationDirPath())
+                                               .filePath(QString::fromUtf8(PANTALLA_ASSETS_FROM_BINARY)));
+    const QString source = QString::fromUtf8(PANTALLA_SOURCE_ASSETS_DIR);
+    return QDir(beside).exists() || !QDir(source).exists() ? beside : source;
 }
 
 void Assets::setDirectory(const QString& directory) {

@@ -7,10 +7,10 @@
 
 namespace pantalla {
 
-// The pictures and fonts of the deployment. They live in a folder "assets" next
-// to the executable (a build tree links it to the source folder), or, for an
-// installed program, in <prefix>/share/pantalla/assets. A missing file is not
-// an error: its picture simply does not show.
+// The pictures and fonts of the deployment. They live in share/pantalla/assets
+// beside the executable's folder, in a build tree as in an installation; a
+// binary run from elsewhere falls back to the source tree's assets/. A missing
+// file is not an error: its picture simply does not show.
 class Assets : public QObject {
     Q_OBJECT
     QML_ELEMENT

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "media_library.h"
+#include "pairing_register.h"
+#include "sample_document.h"
+
+#include <QHttpServer>
+
+namespace pantalla::demo {
+
+// The HTTP face of the demo: the content service, the media store and the
+// pairing page that the player's default addresses point at.
+//
+//   GET  /device/<id>/devices   404 until <id> is paired, then the sample document
+//   GET  /device/<id>/new       a page with a button that pairs <id>
+//   POST /device/<id>/new       pairs <id>
+//   GET  /media/<name>          a picture or the video of the library
+class DemoService {
+public:
+    DemoService(PairingRegister& pairing, const MediaLibrary& media, Orientation orientation);
+
+    // The port listened on (one is chosen when `port` is 0), or 0 on failure.
+    quint16 listen(quint16 port);
+
+private:
+    QHttpServerResponse devices(const QString& id);
+    QHttpServerResponse pairingPage(const QString& id, QHttpServerRequest::Method method);
+    QHttpServerResponse mediaFile(const QString& name) const;
+
+    PairingRegister& m_pairing;
+    const MediaLibrary& m_media;
+    Orientation m_orientation;
+    QHttpServer m_server;
+};
+
+}  // namespace pantalla::demo
