@@ -37,10 +37,7 @@ HomeScreen {
 
     Component {
         id: canvas
-        Rectangle {
-            objectName: "canvasPlaceholder"
-            color: Qt.rgba(158 / 255, 158 / 255, 158 / 255, 1)
-        }
+        CanvasView {}
     }
 
     Component {

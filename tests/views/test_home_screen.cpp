@@ -156,7 +156,7 @@ private Q_SLOTS:
         advance(6s);
         QTRY_VERIFY(m_home->isLinked());
         QTRY_COMPARE(m_home->view(), View::Canvas);
-        QVERIFY(m_home->findChild<QQuickItem*>(u"canvasPlaceholder"_s));
+        QVERIFY(m_home->findChild<QQuickItem*>(u"canvas"_s));
         QCOMPARE(m_views, QList<View>({View::Loading, View::Canvas}));
         QVERIFY(!m_home->isPairing());
         QCOMPARE(outcomeOf(LocalStorageUtil::getDisplayId()).value, std::optional<std::optional<QString>>(id));
