@@ -1,10 +1,14 @@
 #include "app/my_app.h"
 
+#include "app/assets.h"
+
 #include <QQuickWindow>
 
 namespace pantalla {
 
 bool MyApp::start(const DeploymentSettings& settings) {
+    // Fonts first, so the views find "SuisseIntl" when they are built.
+    Assets::loadFonts();
     m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pantalla/qml/Main.qml")));
     const auto roots = m_engine.rootObjects();
     auto* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());

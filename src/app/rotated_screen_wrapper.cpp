@@ -12,15 +12,8 @@ int quarterTurnsFor(const Display* display) {
 RotatedScreenWrapper::RotatedScreenWrapper(QQuickItem* parent) : QQuickItem(parent) {}
 
 void RotatedScreenWrapper::setProvider(DisplayProvider* provider) {
-    if (m_provider == provider) {
+    if (!subscribe(m_provider, provider, this, &RotatedScreenWrapper::applyRule)) {
         return;
-    }
-    if (m_provider) {
-        disconnect(m_provider, nullptr, this, nullptr);
-    }
-    m_provider = provider;
-    if (m_provider) {
-        connect(m_provider, &DisplayProvider::changed, this, &RotatedScreenWrapper::applyRule);
     }
     Q_EMIT providerChanged();
     applyRule();

@@ -3,6 +3,7 @@
 #include "models/display.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -73,5 +74,23 @@ private:
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
 };
+
+// Points a view's `held` holder at `next` and moves its subscription along:
+// `onChanged` of `view` then runs after every notification of the new holder.
+// Answers false when `next` is already the one held.
+template <typename View>
+bool subscribe(QPointer<DisplayProvider>& held, DisplayProvider* next, View* view, void (View::*onChanged)()) {
+    if (held == next) {
+        return false;
+    }
+    if (held) {
+        QObject::disconnect(held, nullptr, view, nullptr);
+    }
+    held = next;
+    if (held) {
+        QObject::connect(held, &DisplayProvider::changed, view, onChanged);
+    }
+    return true;
+}
 
 }  // namespace pantalla

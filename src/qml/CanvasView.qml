@@ -6,6 +6,7 @@ import Pantalla
 Item {
     id: canvas
 
+    objectName: "canvas"
     anchors.fill: parent
     clip: true
 

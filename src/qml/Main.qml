@@ -12,9 +12,6 @@ ApplicationWindow {
         anchors.fill: parent
         provider: DisplayProvider
 
-        Rectangle {
-            objectName: "homeScreen"
-            color: "black"
-        }
+        HomeScreenView {}
     }
 }

@@ -28,9 +28,23 @@ QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task) {
     co_return outcome;
 }
 
+// An operation without a value: `value` is set when it succeeded.
+struct Done {};
+
+inline QCoro::Task<Outcome<Done>> capture(QCoro::Task<void> task) {
+    Outcome<Done> outcome;
+    try {
+        co_await std::move(task);
+        outcome.value = Done{};
+    } catch (const std::exception& error) {
+        outcome.failure = QString::fromUtf8(error.what());
+    }
+    co_return outcome;
+}
+
 // Runs the event loop until `task` has ended and tells how it ended.
 template <typename T>
-Outcome<T> outcomeOf(QCoro::Task<T> task) {
+auto outcomeOf(QCoro::Task<T> task) {
     return QCoro::waitFor(capture(std::move(task)));
 }
 

@@ -1,8 +1,11 @@
 #include "app/my_app.h"
 #include "app/rotated_screen_wrapper.h"
+#include "screens/home_screen.h"
 #include "support/test_environment.h"
+#include "utils/local_storage_util.h"
 
 #include <QQuickWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace pantalla;
@@ -18,7 +21,15 @@ private:
         return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
     }
 
+    QTemporaryDir m_dir;
+
 private Q_SLOTS:
+    // The home screen reads the identifier store at start: never the user's own.
+    void initTestCase() {
+        QVERIFY(m_dir.isValid());
+        LocalStorageUtil::relocate(m_dir.filePath(u"store.ini"_s));
+    }
+    void cleanupTestCase() { LocalStorageUtil::relocate({}); }
     void cleanup() { DisplayProvider::setFactory({}); }
 
     void windowedWhenTheDeploymentAsks() {
@@ -40,11 +51,14 @@ private Q_SLOTS:
         QVERIFY(window->visibility() != QWindow::FullScreen);
         QCOMPARE(made, 1);  // the root looked the holder up once
 
-        // The page shows the home screen (for now a black page) unturned.
+        // The page shows the home screen unturned, filling the window.
         auto* wrapper = window->findChild<RotatedScreenWrapper*>();
         QVERIFY(wrapper);
         QCOMPARE(wrapper->quarterTurns(), 0);
-        QCOMPARE(window->grabWindow().pixelColor(320, 240), QColor(Qt::black));
+        auto* home = qobject_cast<HomeScreen*>(wrapper->child());
+        QVERIFY(home);
+        QCOMPARE(home->size(), QSizeF(640, 480));
+        QCOMPARE(home->provider(), wrapper->provider());
     }
 
     void fullScreenByDefault() {

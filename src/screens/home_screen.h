@@ -1,0 +1,91 @@
+#pragma once
+
+#include "platform/scheduler.h"
+#include "providers/display_provider.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QQuickItem>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+
+namespace pantalla {
+
+// The program's only screen. It keeps the display awake, resumes the stored
+// display or pairs a new one through a QR code, and once linked reloads the
+// display silently every minute. The views bind to `view` and draw the state.
+class HomeScreen : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(pantalla::DisplayProvider* provider READ provider WRITE setProvider NOTIFY providerChanged FINAL)
+    Q_PROPERTY(bool isLinked READ isLinked NOTIFY isLinkedChanged FINAL)
+    Q_PROPERTY(QString displayId READ displayId NOTIFY displayIdChanged FINAL)
+    Q_PROPERTY(QString pairingAddress READ pairingAddress NOTIFY displayIdChanged FINAL)
+    Q_PROPERTY(View view READ view NOTIFY viewChanged FINAL)
+
+public:
+    enum class View { Loading, ErrorSplash, Canvas, Pairing };
+    Q_ENUM(View)
+
+    static constexpr std::chrono::milliseconds kPairingPeriod{6000};
+    static constexpr std::chrono::milliseconds kRefreshPeriod{60000};
+
+    explicit HomeScreen(QQuickItem* parent = nullptr);
+    ~HomeScreen() override;
+
+    [[nodiscard]] DisplayProvider* provider() const { return m_provider; }
+    void setProvider(DisplayProvider* provider);
+    [[nodiscard]] bool isLinked() const { return m_isLinked; }
+    [[nodiscard]] QString displayId() const { return m_displayId; }
+    // The pairing page's address for `displayId`, as the QR code shows it.
+    [[nodiscard]] QString pairingAddress() const;
+    [[nodiscard]] View view() const { return m_view; }
+    [[nodiscard]] bool isPairing() const { return m_pairingTimer != nullptr; }
+
+    // Start-up, run once when the screen is complete: keep-awake, the routine
+    // after the first frame, the refresh timer.
+    void initLoad();
+    // Resumes the stored display, or makes up an identifier and starts pairing.
+    QCoro::Task<void> startAfterFirstFrame();
+    // One pairing attempt; every 6 seconds until it succeeds.
+    QCoro::Task<void> pollPairing();
+    // Reloads the stored display without the loading view; every 60 seconds.
+    QCoro::Task<void> refreshSilently();
+    // Stops both timers.
+    void dispose();
+
+Q_SIGNALS:
+    void providerChanged();
+    void isLinkedChanged();
+    void displayIdChanged();
+    void viewChanged();
+
+protected:
+    void componentComplete() override;
+    void itemChange(ItemChange change, const ItemChangeData& data) override;
+
+private:
+    void armFirstFrame();
+    void setLinked();
+    void setDisplayId(const QString& displayId);
+    void scheduleViewChoice();
+    void chooseView();
+    [[nodiscard]] DisplayProvider& lookUpProvider() const;
+
+    QPointer<DisplayProvider> m_provider;
+    bool m_isLinked = false;
+    QString m_displayId;
+    View m_view = View::Pairing;
+    TimerHandle m_refreshTimer;
+    TimerHandle m_pairingTimer;
+    bool m_viewChoicePending = false;
+    bool m_waitingForFirstFrame = false;
+    QMetaObject::Connection m_firstFrame;
+};
+
+// The view for a state, by the first rule that holds: loading, an error without
+// a display, linked, else pairing.
+[[nodiscard]] HomeScreen::View viewFor(bool isLoading, bool hasError, bool hasDisplay, bool isLinked);
+
+}  // namespace pantalla

@@ -1,0 +1,318 @@
+#include "app/deployment_settings.h"
+#include "app/my_app.h"
+#include "app/rotated_screen_wrapper.h"
+#include "platform/diagnostic_log.h"
+#include "screens/home_screen.h"
+#include "screens/qr_code_item.h"
+#include "services/media_cache.h"
+#include "support/loopback_http_server.h"
+#include "support/task_outcome.h"
+#include "support/test_environment.h"
+#include "utils/local_storage_util.h"
+
+#include <QDir>
+#include <QQuickWindow>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace pantalla;
+using namespace pantalla::test;
+using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
+using View = HomeScreen::View;
+
+namespace {
+
+// One section with one picture, "a.png".
+const QByteArray kDocument = R"({"id":"d","name":"n","template_id":"t","template":{"id":"t","name":"n",
+    "is_vertical":false,"sections":[{"id":"s","x":0,"y":0,"width":100,"height":100,"position":1,
+    "playlist":{"id":"p","overlays":[],"elements":[
+        {"id":"e","playlist_element_type":0,"value":"a.png","duration_in_secs":5}]}}]}})";
+
+const QString kPairingBase = u"https://pantalla.example/device/"_s;
+
+ScriptedResponse picture() {
+    ScriptedResponse response;
+    response.body = "picture bytes";
+    return response;
+}
+
+}  // namespace
+
+class HomeScreenTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_tmp;
+    std::unique_ptr<VirtualTime> m_time;
+    std::unique_ptr<LoopbackHttpServer> m_server;
+    std::unique_ptr<ConsoleCapture> m_console;
+    std::unique_ptr<MyApp> m_app;
+    HomeScreen* m_home = nullptr;
+    DisplayProvider* m_provider = nullptr;
+    QList<View> m_views;  // every view the screen changed to, in order
+    int m_storeNumber = 0;
+    QString m_startingQr;
+
+    QString devicesPath(const QString& id) const { return u"/device/"_s + id + u"/devices"_s; }
+    int requestsFor(const QString& id) const { return m_server->requestCount(devicesPath(id)); }
+
+    // The whole program's screen, in a window, on virtual time.
+    void start() {
+        m_app = std::make_unique<MyApp>();
+        DeploymentSettings settings = DeploymentSettings::current();
+        settings.windowSize = QSize(640, 480);
+        QVERIFY(m_app->start(settings));
+        auto* window = qobject_cast<QQuickWindow*>(m_app->engine().rootObjects().first());
+        m_home = window->findChild<HomeScreen*>(u"homeScreen"_s);
+        QVERIFY(m_home);
+        m_provider = m_home->provider();
+        QVERIFY(m_provider);
+        m_startingQr = qrText();  // before any frame, so before the store is read
+        connect(m_home, &HomeScreen::viewChanged, this, [this] { m_views.append(m_home->view()); });
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+    }
+
+    // Until the store has answered, the screen shows the starting view.
+    void waitForTheStore() { QTRY_VERIFY(!m_home->displayId().isEmpty()); }
+
+    void advance(std::chrono::milliseconds duration) {
+        m_time->advance(duration);
+        QCoreApplication::processEvents();
+    }
+
+    [[nodiscard]] QString qrText() const {
+        auto* qr = m_home->findChild<QrCodeItem*>(u"qrCode"_s);
+        return qr != nullptr ? qr->text() : u"(no code)"_s;
+    }
+
+    QString useFreshStore() {
+        const QString path = m_tmp.filePath(u"store-%1.ini"_s.arg(++m_storeNumber));
+        LocalStorageUtil::relocate(path);
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        QVERIFY(m_tmp.isValid());
+        qputenv("TMPDIR", m_tmp.path().toUtf8());
+        // No session bus here: the keep-awake request becomes one console line.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_tmp.filePath(u"no-bus"_s).toUtf8());
+    }
+
+    void init() {
+        m_time = std::make_unique<VirtualTime>();
+        m_server = std::make_unique<LoopbackHttpServer>();
+        m_console = std::make_unique<ConsoleCapture>();
+        DeploymentSettings settings;
+        settings.contentServiceBaseUrl = m_server->url(u"/device/"_s);
+        settings.mediaBaseUrl = m_server->url(u"/media/"_s);
+        settings.pairingBaseUrl = QUrl(kPairingBase);
+        DeploymentSettings::install(settings);
+        useFreshStore();
+        m_views.clear();
+    }
+
+    void cleanup() {
+        m_app.reset();
+        m_server.reset();
+        DiagnosticLog::instance().flush();
+        m_console.reset();
+        m_time.reset();
+        QDir(MediaCache::directory()).removeRecursively();
+    }
+
+    void cleanupTestCase() { LocalStorageUtil::relocate({}); }
+
+    // A first start makes an identifier, shows its pairing address as a QR code
+    // and asks every 6 seconds; after a yes it shows the canvas, stores the
+    // identifier and stops asking. The refresh then reloads silently.
+    void firstStartPairs() {
+        start();
+        QCOMPARE(m_startingQr, kPairingBase + u"/new"_s);  // the starting view
+        waitForTheStore();
+        const QString id = m_home->displayId();
+        QVERIFY2(QRegularExpression(u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s)
+                     .match(id).hasMatch(), qPrintable(id));
+        QCOMPARE(m_home->view(), View::Pairing);
+        QCOMPARE(qrText(), kPairingBase + id + u"/new"_s);
+        QCOMPARE(m_console->lines().filter(u"D-Bus"_s).size(), 1);  // keep-awake asked, without a bus
+
+        advance(5999ms);
+        QCOMPARE(m_server->totalRequests(), 0);
+        QSignalSpy notified(m_provider, &DisplayProvider::changed);
+        advance(1ms);
+        QTRY_COMPARE(notified.size(), 1);  // a refused fetch notifies once
+        QCOMPARE(requestsFor(id), 1);
+        advance(6s);
+        QTRY_COMPARE(notified.size(), 2);
+        QCOMPARE(requestsFor(id), 2);
+        QCOMPARE(m_home->view(), View::Pairing);
+
+        m_server->respond(devicesPath(id), ScriptedResponse::json(kDocument));
+        m_server->respond(u"/media/a.png"_s, picture());
+        advance(6s);
+        QTRY_VERIFY(m_home->isLinked());
+        QTRY_COMPARE(m_home->view(), View::Canvas);
+        QVERIFY(m_home->findChild<QQuickItem*>(u"canvas"_s));
+        QCOMPARE(m_views, QList<View>({View::Loading, View::Canvas}));
+        QVERIFY(!m_home->isPairing());
+        QCOMPARE(outcomeOf(LocalStorageUtil::getDisplayId()).value, std::optional<std::optional<QString>>(id));
+
+        advance(41s);  // 59 s: no more polls
+        QCOMPARE(requestsFor(id), 3);
+        advance(1s);  // 60 s: the silent refresh, with the stored identifier
+        QTRY_COMPARE(requestsFor(id), 4);
+        QTRY_COMPARE(notified.size(), 5);
+        QCOMPARE(m_views, QList<View>({View::Loading, View::Canvas}));
+        QCOMPARE(m_server->requestCount(u"/media/a.png"_s), 1);  // reused from the cache
+    }
+
+    // While the holder reports a load, the ticks ask nothing.
+    void pollsSkipWhileLoading() {
+        start();
+        waitForTheStore();
+        const QString id = m_home->displayId();
+        ScriptedResponse stalled = picture();
+        stalled.stall = true;
+        m_server->respond(devicesPath(id), ScriptedResponse::json(kDocument));
+        m_server->respond(u"/media/a.png"_s, stalled);
+        advance(6s);
+        QTRY_VERIFY(m_provider->isLoading());
+        QCOMPARE(m_home->view(), View::Loading);
+        for (int tick = 0; tick < 4; ++tick) {  // 12, 18, 24 and 30 seconds
+            advance(6s);
+        }
+        QCOMPARE(requestsFor(id), 1);
+        QVERIFY(m_provider->isLoading());
+
+        // The stalled download gives up 30 seconds after its last sign of life
+        // (the head may come a tick late); a later tick then pairs.
+        m_server->respond(u"/media/a.png"_s, picture());
+        for (int tick = 0; tick < 10 && !m_home->isLinked(); ++tick) {
+            advance(6s);
+            (void)QTest::qWaitFor([this] { return m_home->isLinked(); }, 1000);
+        }
+        QVERIFY(m_home->isLinked());
+        QCOMPARE(requestsFor(id), 2);
+    }
+
+    // Before pairing the refresh asks nothing: 60 seconds bring 10 polls only.
+    void refreshWaitsForPairing() {
+        start();
+        waitForTheStore();
+        const QString id = m_home->displayId();
+        for (int tick = 0; tick < 10; ++tick) {
+            advance(6s);
+            QTRY_COMPARE(requestsFor(id), tick + 1);
+        }
+        QCOMPARE(m_server->totalRequests(), 10);
+        QCOMPARE(m_home->view(), View::Pairing);
+    }
+
+    void storedIdentifierResumes_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<View>("shown");
+        QTest::newRow("content") << 200 << View::Canvas;
+        QTest::newRow("service fails") << 500 << View::ErrorSplash;
+    }
+
+    // A stored identifier goes straight to the loading view, then to the canvas
+    // or the error splash; there is no pairing and no poll. A failure is retried
+    // by the silent refresh, which brings the canvas without the loading view.
+    void storedIdentifierResumes() {
+        QFETCH(int, status);
+        QFETCH(View, shown);
+        QVERIFY(outcomeOf(LocalStorageUtil::saveDisplayId(u"stored-id"_s)).value);
+        m_server->respond(devicesPath(u"stored-id"_s), ScriptedResponse::json(kDocument, status));
+        m_server->respond(u"/media/a.png"_s, picture());
+        start();
+        QTRY_COMPARE(m_home->view(), shown);
+        QCOMPARE(m_views, QList<View>({View::Loading, shown}));
+        QCOMPARE(m_home->displayId(), u"stored-id"_s);
+        QVERIFY(m_home->isLinked());
+        QVERIFY(!m_home->isPairing());
+
+        m_server->respond(devicesPath(u"stored-id"_s), ScriptedResponse::json(kDocument));
+        advance(59s);
+        QCOMPARE(requestsFor(u"stored-id"_s), 1);
+        advance(1s);
+        QTRY_COMPARE(requestsFor(u"stored-id"_s), 2);
+        QTRY_VERIFY(!m_provider->hasError());
+        QTRY_COMPARE(m_home->view(), View::Canvas);
+        QCOMPARE(m_views.count(View::Loading), 1);
+    }
+
+    // A failed refresh while a display is shown keeps the canvas.
+    void refreshErrorKeepsTheCanvas() {
+        QVERIFY(outcomeOf(LocalStorageUtil::saveDisplayId(u"stored-id"_s)).value);
+        m_server->respond(devicesPath(u"stored-id"_s), ScriptedResponse::json(kDocument));
+        m_server->respond(u"/media/a.png"_s, picture());
+        start();
+        QTRY_COMPARE(m_home->view(), View::Canvas);
+        m_server->respond(devicesPath(u"stored-id"_s), ScriptedResponse::json("{}", 500));
+        advance(60s);
+        QTRY_VERIFY(m_provider->hasError());
+        QVERIFY(m_provider->hasDisplay());
+        QCOMPARE(m_home->view(), View::Canvas);
+    }
+
+    // Errors inside the timer routines are console lines, and the timers go on:
+    // a refresh that cannot read the store, and a pairing whose identifier
+    // cannot be stored (the screen stays linked for this run).
+    void timerRoutineErrorsAreConsoleLines() {
+        start();
+        waitForTheStore();
+        const QString id = m_home->displayId();
+        const QString blocked = useFreshStore();
+        QVERIFY(QDir().mkpath(blocked));  // a folder where the store's file belongs
+        m_server->respond(devicesPath(id), ScriptedResponse::json(kDocument));
+        m_server->respond(u"/media/a.png"_s, picture());
+        advance(6s);
+        QTRY_VERIFY(m_home->isLinked());
+        QTRY_COMPARE(m_console->lines().filter(blocked).size(), 1);
+        QVERIFY(!m_home->isPairing());
+        QTRY_COMPARE(m_home->view(), View::Canvas);
+
+        const QString unreadable = useFreshStore();
+        QFile file(unreadable);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("[General]\ndisplay_id=a, b\n");
+        file.close();
+        advance(54s);  // 60 s
+        QTRY_COMPARE(m_console->lines().filter(u"no es texto"_s).size(), 1);
+
+        LocalStorageUtil::relocate(unreadable);  // opened anew, with an identifier
+        QVERIFY(outcomeOf(LocalStorageUtil::saveDisplayId(id)).value);
+        advance(60s);
+        QTRY_COMPARE(requestsFor(id), 2);
+    }
+
+    // A stored identifier is taken as it is, but stays one segment of the
+    // pairing address.
+    void pairingAddressEscapesTheIdentifier() {
+        QVERIFY(outcomeOf(LocalStorageUtil::saveDisplayId(u"x/../y?z"_s)).value);
+        start();
+        waitForTheStore();
+        QCOMPARE(m_home->displayId(), u"x/../y?z"_s);
+        QCOMPARE(m_home->pairingAddress(), kPairingBase + u"x%2F..%2Fy%3Fz/new"_s);
+    }
+
+    // Disposing of the screen stops both of its timers.
+    void disposeStopsTheTimers() {
+        start();
+        waitForTheStore();
+        QVERIFY(m_home->isPairing());
+        const int running = m_time->scheduler().activeTimers();
+        QVERIFY(running >= 2);
+        m_app.reset();
+        QCOMPARE(m_time->scheduler().activeTimers(), running - 2);
+        advance(120s);
+        QCOMPARE(m_server->totalRequests(), 0);
+    }
+};
+
+QTEST_MAIN(HomeScreenTest)
+#include "test_home_screen.moc"
