@@ -1,9 +1,6 @@
 #include "support/test_environment.h"
 
-#include <QFile>
 #include <QtQml/qqmlextensionplugin.h>
-
-#include <dlfcn.h>
 
 Q_IMPORT_QML_PLUGIN(PantallaPlugin)
 
@@ -14,20 +11,6 @@ ConsoleCapture::ConsoleCapture()
 
 ConsoleCapture::~ConsoleCapture() {
     Console::installSink(std::move(m_previous));
-}
-
-void keepGraphicsDriversLoaded() {
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    if (!maps.open(QIODevice::ReadOnly)) {
-        return;
-    }
-    for (const QByteArray& line : maps.readAll().split('\n')) {
-        const qsizetype path = line.indexOf('/');
-        if (path >= 0 && line.contains("/dri/")) {
-            // Only marks an already loaded library as never to be unloaded.
-            dlopen(line.mid(path).constData(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        }
-    }
 }
 
 std::shared_ptr<Display> displayFrom(const char* json) {

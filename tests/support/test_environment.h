@@ -50,12 +50,6 @@ public:
     using DisplayProvider::setLoading;
 };
 
-// Keeps the OpenGL drivers that the process loaded in memory until it ends.
-// Unloaded at exit, they take with them the only pointers to their own
-// lasting allocations, which the leak checker then reports as leaks. Tests
-// that draw in a real window call this once the drawing is done.
-void keepGraphicsDriversLoaded();
-
 // A display parsed from a document written in the test.
 [[nodiscard]] std::shared_ptr<Display> displayFrom(const char* json);
 

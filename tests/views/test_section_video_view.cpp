@@ -69,7 +69,6 @@ private Q_SLOTS:
 
     void cleanupTestCase() {
         DeploymentSettings::install(m_settings);
-        keepGraphicsDriversLoaded();
     }
 
     void init() {
@@ -131,16 +130,19 @@ private Q_SLOTS:
         SeccionWidget* section = sectionPlayers(window->contentItem()).value(0);
         QVERIFY(section);
 
+        // Receives the recording's calls; frames still queued when the test ends go with it.
+        QObject recording;
         QSet<VideoPlayer*> players;
-        connect(section, &SeccionWidget::videoChanged, this, [&] { players.insert(section->videoController()); });
+        connect(section, &SeccionWidget::videoChanged, &recording,
+                [&] { players.insert(section->videoController()); });
         int frames = 0;
         int black = 0;
         int withoutVideo = 0;
-        bool recording = false;
+        bool started = false;
         const auto record = [&] {
             const QImage image = window->grabWindow();
-            recording = recording || isClipColour(image.pixelColor(160, 90));
-            if (!recording) {
+            started = started || isClipColour(image.pixelColor(160, 90));
+            if (!started) {
                 return;  // the first run's first picture is not there yet
             }
             ++frames;
@@ -154,7 +156,8 @@ private Q_SLOTS:
             black += allBlack ? 1 : 0;
             withoutVideo += allVideo ? 0 : 1;
         };
-        const auto recorder = connect(window, &QQuickWindow::frameSwapped, this, record, Qt::QueuedConnection);
+        const auto recorder =
+            connect(window, &QQuickWindow::frameSwapped, &recording, record, Qt::QueuedConnection);
         // Three hand-overs from one run to the next.
         QTRY_VERIFY_WITH_TIMEOUT(players.size() >= 4 || frames > 1000, 4 * kPatience);
         disconnect(recorder);

@@ -74,8 +74,6 @@ private:
     }
 
 private Q_SLOTS:
-    void cleanupTestCase() { keepGraphicsDriversLoaded(); }
-
     void initTestCase() {
         QVERIFY(m_folder.isValid());
         m_clip = m_folder.filePath(u"clip.mp4"_s);
