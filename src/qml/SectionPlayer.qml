@@ -17,10 +17,15 @@ SeccionWidget {
         asynchronous: true
     }
 
-    VideoContentView {
+    // Made with the section's first video and kept from then on, so that the
+    // last picture of one video stays on show until the next one has its own.
+    Loader {
         anchors.fill: parent
-        section: player
+        active: player.contentKind === SeccionWidget.Video || player.videoController !== null
         visible: player.contentKind === SeccionWidget.Video
+        sourceComponent: VideoContentView {
+            section: player
+        }
     }
 
     ClockTileView {
