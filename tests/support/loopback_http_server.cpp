@@ -93,6 +93,14 @@ QUrl LoopbackHttpServer::url(const QString& path) const {
                     .arg(path));
 }
 
+DeploymentSettings LoopbackHttpServer::settingsPointingHere() const {
+    DeploymentSettings settings;
+    settings.contentServiceBaseUrl = url(QStringLiteral("/device/"));
+    settings.mediaBaseUrl = url(QStringLiteral("/media/"));
+    settings.pairingBaseUrl = url(QStringLiteral("/device/"));
+    return settings;
+}
+
 void LoopbackHttpServer::respond(const QString& path, ScriptedResponse response) {
     m_script.insert(path, std::move(response));
 }

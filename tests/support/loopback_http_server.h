@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/deployment_settings.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -45,6 +47,10 @@ public:
     // The address of `path` (which starts with "/") on this server.
     [[nodiscard]] QUrl url(const QString& path) const;
     [[nodiscard]] QString address(const QString& path) const { return url(path).toString(); }
+
+    // The deployment's addresses on this server: content and pairing under
+    // "/device/", media under "/media/".
+    [[nodiscard]] DeploymentSettings settingsPointingHere() const;
 
     void respond(const QString& path, ScriptedResponse response);
     // Requests received for `path` (path and query as sent) so far.

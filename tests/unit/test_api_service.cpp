@@ -46,11 +46,7 @@ private Q_SLOTS:
 
     void init() {
         m_server = std::make_unique<LoopbackHttpServer>();
-        DeploymentSettings settings;
-        settings.contentServiceBaseUrl = m_server->url(u"/device/"_s);
-        settings.mediaBaseUrl = m_server->url(u"/media/"_s);
-        settings.pairingBaseUrl = m_server->url(u"/device/"_s);
-        DeploymentSettings::install(settings);
+        DeploymentSettings::install(m_server->settingsPointingHere());
     }
 
     void cleanup() {

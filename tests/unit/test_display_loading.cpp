@@ -117,11 +117,7 @@ private Q_SLOTS:
         m_requests.clear();
         connect(m_server.get(), &LoopbackHttpServer::requestReceived, this,
                 [this](const QString& path) { m_requests.append(path); });
-        DeploymentSettings settings;
-        settings.contentServiceBaseUrl = m_server->url(u"/device/"_s);
-        settings.mediaBaseUrl = m_server->url(u"/media/"_s);
-        settings.pairingBaseUrl = m_server->url(u"/device/"_s);
-        DeploymentSettings::install(settings);
+        DeploymentSettings::install(m_server->settingsPointingHere());
         m_provider = std::make_unique<DisplayProvider>(nullptr);
     }
 

@@ -106,9 +106,7 @@ private Q_SLOTS:
         m_time = std::make_unique<VirtualTime>();
         m_server = std::make_unique<LoopbackHttpServer>();
         m_console = std::make_unique<ConsoleCapture>();
-        DeploymentSettings settings;
-        settings.contentServiceBaseUrl = m_server->url(u"/device/"_s);
-        settings.mediaBaseUrl = m_server->url(u"/media/"_s);
+        DeploymentSettings settings = m_server->settingsPointingHere();
         settings.pairingBaseUrl = QUrl(kPairingBase);
         DeploymentSettings::install(settings);
         useFreshStore();

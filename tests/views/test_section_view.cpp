@@ -1,6 +1,7 @@
 #include "app/deployment_settings.h"
 #include "platform/wall_clock.h"
 #include "support/records.h"
+#include "support/loopback_http_server.h"
 #include "support/screen_fixture.h"
 #include "support/test_environment.h"
 #include "widgets/overlay_boxes.h"
@@ -8,7 +9,6 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QScopeGuard>
 #include <QQmlEngine>
@@ -49,40 +49,17 @@ OverlaySignage overlayAt(double x, double y, QString text, QString background, s
     return overlay;
 }
 
-// A media store on 127.0.0.1 that answers every GET with one PNG picture and
-// remembers the paths it was asked for.
-class PictureServer : public QObject {
-public:
-    explicit PictureServer(QColor color) {
-        QImage image(16, 16, QImage::Format_ARGB32);
-        image.fill(color);
-        QBuffer buffer(&m_png);
-        buffer.open(QIODevice::WriteOnly);
-        image.save(&buffer, "PNG");
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { answer(socket); });
-            }
-        });
-        m_server.listen(QHostAddress::LocalHost);
-    }
-
-    [[nodiscard]] QString base() const { return u"http://127.0.0.1:%1/media/"_s.arg(m_server.serverPort()); }
-    [[nodiscard]] const QStringList& paths() const { return m_paths; }
-
-private:
-    void answer(QTcpSocket* socket) {
-        const QByteArray request = socket->readAll();
-        m_paths << QString::fromUtf8(request.split(' ').value(1));
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: image/png\r\nConnection: close\r\nContent-Length: " +
-                      QByteArray::number(m_png.size()) + "\r\n\r\n" + m_png);
-        socket->disconnectFromHost();
-    }
-
-    QTcpServer m_server;
-    QByteArray m_png;
-    QStringList m_paths;
-};
+// A PNG picture of one colour, as a media store would send it.
+ScriptedResponse pngOf(QColor color) {
+    QImage image(16, 16, QImage::Format_ARGB32);
+    image.fill(color);
+    ScriptedResponse response;
+    QBuffer buffer(&response.body);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    response.headers = {{"Content-Type", "image/png"}};
+    return response;
+}
 
 }  // namespace
 
@@ -225,11 +202,10 @@ private Q_SLOTS:
     // followed by the value; a copy that cannot be read shows the canvas behind,
     // and the overlays are drawn all the same.
     void picturesFromTheMediaStoreAndPicturesThatCannotBeRead() {
-        PictureServer store(Qt::cyan);
+        LoopbackHttpServer store;
+        store.respond(u"/media/screens/lobby.png"_s, pngOf(Qt::cyan));
         const DeploymentSettings before = DeploymentSettings::current();
-        DeploymentSettings settings = before;
-        settings.mediaBaseUrl = QUrl(store.base());
-        DeploymentSettings::install(settings);
+        DeploymentSettings::install(store.settingsPointingHere());
         const auto restore = qScopeGuard([&before] { DeploymentSettings::install(before); });
         QQuickWindow* window = open(canvasScreen(400, 200));
         QVERIFY(window);
@@ -239,7 +215,8 @@ private Q_SLOTS:
                                 playlistOf({element(ElementType::picture, 100, m_pictures.missing(u"cover"_s))},
                                            {overlayAt(50, 50, u"MM"_s, u"#FFFF00"_s)}))}));
         QTRY_COMPARE(window->grabWindow().pixelColor(100, 100), QColor(Qt::cyan));
-        QCOMPARE(store.paths(), QStringList{u"/media/screens/lobby.png"_s});
+        QCOMPARE(store.requestCount(u"/media/screens/lobby.png"_s), 1);
+        QCOMPARE(store.totalRequests(), 1);
         const QImage image = window->grabWindow();
         QCOMPARE(image.pixelColor(300, 100), QColor(Qt::yellow));
         QCOMPARE(image.pixelColor(210, 10), kCanvasGrey);
