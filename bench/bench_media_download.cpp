@@ -103,9 +103,8 @@ int main(int argc, char** argv) {
     LoopbackHttpServer* server = nullptr;
     QMetaObject::invokeMethod(&inServerThread, [&] {
         server = new LoopbackHttpServer;
-        ScriptedResponse response;
-        response.bodyFile = source;
-        server->respond(QStringLiteral("/media/big.bin"), response);
+        server->respond(QStringLiteral("/media/big.bin"),
+                        ScriptedResponse::fromFile(source, "application/octet-stream"));
     }, Qt::BlockingQueuedConnection);
     const QString url = server->address(QStringLiteral("/media/big.bin"));
 

@@ -1,28 +1,17 @@
+#include "support/process_run.h"
+
 #include <QDir>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
+using namespace pantalla::test;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run check(const QStringList& arguments, const QByteArray& input = {}) {
-    QProcess process;
-    process.start(qEnvironmentVariable("PANTALLA_CHECK"), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    if (!process.waitForFinished(30000)) {
-        return {};
-    }
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+ProcessRun check(const QStringList& arguments, const QByteArray& input = {}) {
+    return runProcess(qEnvironmentVariable("PANTALLA_CHECK"), arguments, input);
 }
 
 QString fixture(const QString& name) {
@@ -50,7 +39,7 @@ private Q_SLOTS:
     void acceptedDocumentPrintsItsRecords() {
         QFETCH(QStringList, arguments);
         QFETCH(QByteArray, input);
-        const Run run = check(arguments, input);
+        const ProcessRun run = check(arguments, input);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QByteArray());
         const QJsonDocument printed = QJsonDocument::fromJson(run.out);
@@ -74,7 +63,7 @@ private Q_SLOTS:
     void refusedDocuments() {
         QFETCH(QByteArray, document);
         QFETCH(QByteArray, error);
-        const Run run = check({u"-"_s}, document);
+        const ProcessRun run = check({u"-"_s}, document);
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.out, QByteArray());
         QVERIFY2(run.err.contains(error), run.err.constData());
@@ -90,7 +79,7 @@ private Q_SLOTS:
 
     void unusableInvocations() {
         QFETCH(QStringList, arguments);
-        const Run run = check(arguments);
+        const ProcessRun run = check(arguments);
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.out, QByteArray());
         QVERIFY(!run.err.isEmpty());

@@ -1,30 +1,19 @@
-#include <QProcess>
+#include "support/process_run.h"
+
+#include <QProcessEnvironment>
 #include <QTest>
 
+using namespace pantalla::test;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Run {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // Starts the player with `variable` set to `value`; it is expected to stop by itself.
-Run startPlayer(const QString& variable, const QString& value) {
-    QProcess process;
+ProcessRun startPlayer(const QString& variable, const QString& value) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"PANTALLA_WINDOW"_s, u"320x200"_s);
     environment.insert(variable, value);
-    process.setProcessEnvironment(environment);
-    process.start(qEnvironmentVariable("PANTALLA_BINARY"), {});
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    return runProcess(qEnvironmentVariable("PANTALLA_BINARY"), {}, {}, environment);
 }
 
 }  // namespace
@@ -47,7 +36,7 @@ private Q_SLOTS:
     void badSettingStopsTheStart() {
         QFETCH(QString, variable);
         QFETCH(QString, value);
-        const Run run = startPlayer(variable, value);
+        const ProcessRun run = startPlayer(variable, value);
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.out, QByteArray());
         QCOMPARE(run.err.count('\n'), 1);
@@ -55,7 +44,7 @@ private Q_SLOTS:
     }
 
     void missingVideoBackendIsAnErrorNotice() {
-        const Run run = startPlayer(u"QT_MEDIA_BACKEND"_s, u"no-such-backend"_s);
+        const ProcessRun run = startPlayer(u"QT_MEDIA_BACKEND"_s, u"no-such-backend"_s);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.out.contains("no se pudo cargar el motor de vídeo (no-such-backend)"), run.out.constData());
     }

@@ -71,6 +71,13 @@ ScriptedResponse ScriptedResponse::redirect(const QByteArray& location, int stat
     return response;
 }
 
+ScriptedResponse ScriptedResponse::fromFile(const QString& path, const QByteArray& contentType) {
+    ScriptedResponse response;
+    response.headers = {{"Content-Type", contentType}};
+    response.bodyFile = path;
+    return response;
+}
+
 LoopbackHttpServer::LoopbackHttpServer(std::optional<QSslConfiguration> tls) : m_tls(tls.has_value()) {
     if (tls) {
         auto server = std::make_unique<QSslServer>();

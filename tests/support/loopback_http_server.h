@@ -33,6 +33,8 @@ struct ScriptedResponse {
 
     static ScriptedResponse json(const QByteArray& body, int status = 200);
     static ScriptedResponse redirect(const QByteArray& location, int status = 302);
+    // The file at `path`, streamed from disk.
+    static ScriptedResponse fromFile(const QString& path, const QByteArray& contentType);
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 that a test scripts path by path.

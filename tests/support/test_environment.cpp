@@ -13,6 +13,19 @@ ConsoleCapture::~ConsoleCapture() {
     Console::installSink(std::move(m_previous));
 }
 
+PrivateTmpDir::PrivateTmpDir()
+    : m_previous(qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt) {
+    qputenv("TMPDIR", m_dir.path().toUtf8());
+}
+
+PrivateTmpDir::~PrivateTmpDir() {
+    if (m_previous) {
+        qputenv("TMPDIR", *m_previous);
+    } else {
+        qunsetenv("TMPDIR");
+    }
+}
+
 std::shared_ptr<Display> displayFrom(const char* json) {
     return std::make_shared<Display>(parseDisplayDocument(QByteArray(json)));
 }

@@ -6,6 +6,9 @@
 #include "providers/display_provider.h"
 
 #include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
 
 namespace pantalla::test {
 
@@ -38,6 +41,24 @@ public:
 
 private:
     ManualScheduler m_scheduler;
+};
+
+// A temporary directory of the test's own, made the process's TMPDIR while it
+// lives, so the media cache and every temporary file stay inside it.
+class PrivateTmpDir {
+public:
+    PrivateTmpDir();
+    ~PrivateTmpDir();
+    PrivateTmpDir(const PrivateTmpDir&) = delete;
+    PrivateTmpDir& operator=(const PrivateTmpDir&) = delete;
+
+    [[nodiscard]] bool isValid() const { return m_dir.isValid(); }
+    [[nodiscard]] QString path() const { return m_dir.path(); }
+    [[nodiscard]] QString filePath(const QString& name) const { return m_dir.filePath(name); }
+
+private:
+    QTemporaryDir m_dir;
+    std::optional<QByteArray> m_previous;  // none: TMPDIR was not set
 };
 
 // A holder whose state a test sets directly, as a load would.

@@ -1,5 +1,6 @@
 #include "support/video_clips.h"
 
+#include <QFile>
 #include <QProcess>
 
 namespace pantalla::test {
@@ -28,6 +29,11 @@ bool makeClip(const QString& path, const QColor& colour, QSize size,
         return false;
     }
     return true;
+}
+
+bool writeNotAVideo(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write("Not a video: a page of notes.\n") > 0;
 }
 
 }  // namespace pantalla::test

@@ -13,4 +13,8 @@ namespace pantalla::test {
 bool makeClip(const QString& path, const QColor& colour, QSize size,
               std::chrono::milliseconds length, int framesPerSecond = 25);
 
+// Writes a short text under a video's name, for players to refuse. Returns
+// false when the file cannot be written.
+bool writeNotAVideo(const QString& path);
+
 }  // namespace pantalla::test

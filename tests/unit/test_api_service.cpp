@@ -30,7 +30,7 @@ QByteArray fileContents(const QString& path) {
 class ApiServiceTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_tmp;
+    PrivateTmpDir m_tmp;
     std::unique_ptr<LoopbackHttpServer> m_server;
 
     QString mediaUrl(const QString& name) const { return m_server->address(u"/media/"_s + name); }
@@ -41,7 +41,6 @@ class ApiServiceTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_tmp.isValid());
-        qputenv("TMPDIR", m_tmp.path().toUtf8());
     }
 
     void init() {

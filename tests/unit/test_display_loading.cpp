@@ -90,7 +90,7 @@ QList<std::optional<QString>> localPaths(const pantalla::Display& display) {
 class DisplayLoadingTest : public QObject {
     Q_OBJECT
 
-    QTemporaryDir m_tmp;
+    PrivateTmpDir m_tmp;
     std::unique_ptr<LoopbackHttpServer> m_server;
     std::unique_ptr<DisplayProvider> m_provider;
     QStringList m_requests;  // paths in the order they arrived
@@ -109,7 +109,6 @@ class DisplayLoadingTest : public QObject {
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_tmp.isValid());
-        qputenv("TMPDIR", m_tmp.path().toUtf8());
     }
 
     void init() {

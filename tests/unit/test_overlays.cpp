@@ -57,7 +57,7 @@ private Q_SLOTS:
         QFETCH(QRgb, argb);
         const QColor color = parseColor(text);
         QCOMPARE(color.rgba(), argb);
-        QCOMPARE(color.spec(), QColor::Rgb);
+        QCOMPARE(color.toRgb(), color);  // equal only when the colour is already RGB
     }
 
     void refusesNonHexadecimalDigits_data() {

@@ -45,7 +45,7 @@ class HomeScreenTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir m_tmp;
+    PrivateTmpDir m_tmp;
     std::unique_ptr<VirtualTime> m_time;
     std::unique_ptr<LoopbackHttpServer> m_server;
     std::unique_ptr<ConsoleCapture> m_console;
@@ -97,7 +97,6 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_tmp.isValid());
-        qputenv("TMPDIR", m_tmp.path().toUtf8());
         // No session bus here: the keep-awake request becomes one console line.
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_tmp.filePath(u"no-bus"_s).toUtf8());
     }

@@ -51,15 +51,9 @@ private Q_SLOTS:
         QVERIFY(m_folder.isValid());
         // 320 x 180 pictures, shown in sections of 400 x 400.
         QVERIFY(makeClip(file(u"clip.mp4"_s), kClipColour, {320, 180}, 1000ms));
-        QFile notes(file(u"notes.mp4"_s));
-        QVERIFY(notes.open(QIODevice::WriteOnly));
-        notes.write("Not a video.\n");
-        notes.close();
+        QVERIFY(writeNotAVideo(file(u"notes.mp4"_s)));
         for (const QString& name : {u"clip.mp4"_s, u"notes.mp4"_s}) {
-            ScriptedResponse response;
-            response.headers = {{"Content-Type", "video/mp4"}};
-            response.bodyFile = file(name);
-            m_server.respond(u"/media/"_s + name, response);
+            m_server.respond(u"/media/"_s + name, ScriptedResponse::fromFile(file(name), "video/mp4"));
         }
         m_settings = DeploymentSettings::current();
         DeploymentSettings changed = m_settings;

@@ -79,16 +79,9 @@ private Q_SLOTS:
         m_clip = m_folder.filePath(u"clip.mp4"_s);
         QVERIFY(makeClip(m_clip, kClipColour, kClipSize, kClipLength));
         m_text = m_folder.filePath(u"notes.mp4"_s);
-        QFile text(m_text);
-        QVERIFY(text.open(QIODevice::WriteOnly));
-        text.write("This is a page of notes, not a video.\n");
-        text.close();
-
+        QVERIFY(writeNotAVideo(m_text));
         for (const QString& file : {u"clip.mp4"_s, u"notes.mp4"_s}) {
-            ScriptedResponse response;
-            response.headers = {{"Content-Type", "video/mp4"}};
-            response.bodyFile = m_folder.filePath(file);
-            m_server.respond(u"/media/"_s + file, response);
+            m_server.respond(u"/media/"_s + file, ScriptedResponse::fromFile(m_folder.filePath(file), "video/mp4"));
         }
     }
 
