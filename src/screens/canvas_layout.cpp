@@ -92,15 +92,8 @@ std::vector<QRectF> layoutSections(const std::vector<TemplateSection>& sections,
 CanvasLayout::CanvasLayout(QObject* parent) : QAbstractListModel(parent) {}
 
 void CanvasLayout::setProvider(DisplayProvider* provider) {
-    if (m_provider == provider) {
+    if (!subscribe(m_provider, provider, this, &CanvasLayout::rebuild)) {
         return;
-    }
-    if (m_provider) {
-        disconnect(m_provider, nullptr, this, nullptr);
-    }
-    m_provider = provider;
-    if (m_provider) {
-        connect(m_provider, &DisplayProvider::changed, this, &CanvasLayout::rebuild);
     }
     Q_EMIT providerChanged();
     rebuild();

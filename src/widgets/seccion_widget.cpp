@@ -77,15 +77,9 @@ void SeccionWidget::setPlaylist(std::shared_ptr<const Playlist> playlist) {
 }
 
 void SeccionWidget::setProvider(DisplayProvider* provider) {
-    if (m_provider == provider) {
+    // A disposed player may still be handed a holder; its builds do nothing.
+    if (!subscribe(m_provider, provider, this, &SeccionWidget::requestBuild)) {
         return;
-    }
-    if (m_provider) {
-        disconnect(m_provider, nullptr, this, nullptr);
-    }
-    m_provider = provider;
-    if (m_provider && !m_disposed) {
-        connect(m_provider, &DisplayProvider::changed, this, &SeccionWidget::requestBuild);
     }
     Q_EMIT providerChanged();
     requestBuild();
