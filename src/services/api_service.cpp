@@ -29,17 +29,16 @@ QString documentAddress(const QString& displayId) {
 QCoro::Task<nlohmann::json> fetchDisplay(QString displayId) {
     const QString address = documentAddress(displayId);
     Console::writeLine(address);
-    QByteArray body;
+    MemorySink body;
     const HttpResponseHead head = co_await httpGet(
-        QUrl(address, QUrl::TolerantMode),
-        [](int status) { return status < kFirstFailingStatus; },
-        [&body](QByteArrayView piece) { body.append(piece); });
+        QUrl(address, QUrl::TolerantMode), [](int status) { return status < kFirstFailingStatus; },
+        body);
     Console::writeLine(QStringLiteral("responde"));
     Console::writeLine(QString::number(head.status));
     if (head.status >= kFirstFailingStatus) {
         throw ServiceError(QStringLiteral("Error al cargar display"));
     }
-    co_return nlohmann::json::parse(decodeResponseText(body, head.contentType).toStdString());
+    co_return nlohmann::json::parse(decodeResponseText(body.body(), head.contentType).toStdString());
 }
 
 QCoro::Task<QString> downloadToTemp(QString url) {

@@ -1,9 +1,9 @@
 #include "services/http_get.h"
 
 #include "platform/scheduler.h"
+#include "services/network_client.h"
 #include "services/service_error.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QCoroSignal>
@@ -18,13 +18,21 @@ namespace {
 // How much of a body may wait in the client before the socket is no longer read.
 constexpr qint64 kReadBuffer = 4 * 1024 * 1024;
 
-// Watches one reply: feeds its body to the sink and aborts it when it stalls,
-// when the status is not wanted or when the sink fails.
-class ReplyWatch {
+// Watches one reply: feeds its body to the sink as fast as the sink takes it,
+// and aborts it when it stalls, when the status is not wanted or when the sink
+// fails.
+class ReplyWatch : public QObject {
+    Q_OBJECT
+
 public:
-    ReplyWatch(QNetworkReply* reply, StatusFilter wanted, BodySink sink)
-        : m_reply(reply), m_wanted(std::move(wanted)), m_sink(std::move(sink)) {
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { onReadyRead(); });
+    ReplyWatch(QNetworkReply* reply, StatusFilter wanted, BodySink& sink)
+        : m_reply(reply), m_wanted(std::move(wanted)), m_sink(sink) {
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { onProgress(); });
+        // A sink that caught up is progress too: the disk, not the sender, was slow.
+        QObject::connect(&sink, &BodySink::hasRoom, this, [this] {
+            onProgress();
+            Q_EMIT moved();
+        });
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { armStallTimer(); });
         QObject::connect(reply, &QNetworkReply::redirected, reply, [this] { armStallTimer(); });
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
@@ -37,6 +45,13 @@ public:
 
     [[nodiscard]] int status() const {
         return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    }
+
+    // Whether the finished reply still holds body that waits for the sink's room.
+    [[nodiscard]] bool bodyWaitsForSink() const {
+        return !m_refused && !m_sinkFailure && !m_stalled
+            && m_reply->error() == QNetworkReply::NoError && m_reply->bytesAvailable() > 0
+            && m_sink.isFull();
     }
 
     // After the reply finished: the head, or the failure that ended it.
@@ -70,6 +85,10 @@ public:
         return head;
     }
 
+Q_SIGNALS:
+    // The sink took more of the body, or the transfer stalled.
+    void moved();
+
 private:
     // The client reports statuses of 400 and above as errors too; those are
     // answers, which the caller judges by their status.
@@ -92,6 +111,7 @@ private:
         m_stallTimer = Scheduler::current().oneShot(kStallTimeout, [this] {
             m_stalled = true;
             abortLater();
+            Q_EMIT moved();
         });
     }
 
@@ -101,7 +121,7 @@ private:
         QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
     }
 
-    void onReadyRead() {
+    void onProgress() {
         armStallTimer();
         takeBody();
     }
@@ -116,14 +136,12 @@ private:
             return;
         }
         try {
-            for (qint64 available = m_reply->bytesAvailable(); available > 0;
-                 available = m_reply->bytesAvailable()) {
-                m_piece.resize(std::min(available, kReadBuffer));
-                const qint64 read = m_reply->read(m_piece.data(), m_piece.size());
-                if (read <= 0) {
+            while (m_reply->bytesAvailable() > 0 && !m_sink.isFull()) {
+                QByteArray piece = m_reply->read(kReadBuffer);
+                if (piece.isEmpty()) {
                     break;
                 }
-                m_sink(QByteArrayView(m_piece.constData(), read));
+                m_sink.take(std::move(piece));
             }
         } catch (...) {
             m_sinkFailure = std::current_exception();
@@ -133,9 +151,8 @@ private:
 
     QNetworkReply* m_reply;
     StatusFilter m_wanted;
-    BodySink m_sink;
+    BodySink& m_sink;
     TimerHandle m_stallTimer;
-    QByteArray m_piece;  // reused for every piece of the body
     qint64 m_received = 0;
     qint64 m_total = -1;
     bool m_stalled = false;
@@ -145,19 +162,24 @@ private:
 
 }  // namespace
 
-QCoro::Task<HttpResponseHead> httpGet(QUrl url, StatusFilter wanted, BodySink sink) {
-    QNetworkAccessManager client;
+QCoro::Task<HttpResponseHead> httpGet(QUrl url, StatusFilter wanted, BodySink& sink) {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
-    std::unique_ptr<QNetworkReply> reply(client.get(request));
+    std::unique_ptr<QNetworkReply> reply(networkClient().get(request));
     reply->setReadBufferSize(kReadBuffer);
-    ReplyWatch watch(reply.get(), std::move(wanted), std::move(sink));
+    ReplyWatch watch(reply.get(), std::move(wanted), sink);
     if (!reply->isFinished()) {
         co_await qCoro(reply.get(), &QNetworkReply::finished);
+    }
+    // The end of the transfer may come while the sink still catches up.
+    while (watch.bodyWaitsForSink()) {
+        co_await qCoro(&watch, &ReplyWatch::moved);
     }
     co_return watch.result();
 }
 
 }  // namespace pantalla
+
+#include "http_get.moc"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QByteArray>
-#include <QByteArrayView>
+#include <QObject>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -20,19 +20,44 @@ struct HttpResponseHead {
 
 // Decides from the final status whether the body is wanted at all.
 using StatusFilter = std::function<bool(int status)>;
-// Receives the wanted body piece by piece, in order; a throw ends the transfer
-// with that failure.
-using BodySink = std::function<void(QByteArrayView piece)>;
+
+// Receives the wanted body piece by piece, in order; a throw from `take` ends the
+// transfer with that failure. A sink that falls behind the network says so with
+// `isFull`: the client then stops reading, the socket's buffer fills and the
+// sender waits, until the sink emits `hasRoom`.
+class BodySink : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    virtual void take(QByteArray piece) = 0;
+    [[nodiscard]] virtual bool isFull() const { return false; }
+
+Q_SIGNALS:
+    void hasRoom();
+};
+
+// A body kept whole in memory, such as a display document.
+class MemorySink final : public BodySink {
+public:
+    void take(QByteArray piece) override { m_body.append(piece); }
+    [[nodiscard]] const QByteArray& body() const { return m_body; }
+
+private:
+    QByteArray m_body;
+};
 
 inline constexpr int kMaxRedirects = 5;
 // A request that makes no progress for this long fails like a transport error.
 inline constexpr std::chrono::seconds kStallTimeout{30};
 
-// Sends one plain GET with a client of its own: the client's standard headers,
-// compressed bodies expanded, at most kMaxRedirects redirects, TLS certificates
-// verified. The body streams into `sink` when `wanted` accepts the status, so a
-// body of any size passes through little memory. Network failures throw
-// TransportError; a failure of the sink is rethrown.
-[[nodiscard]] QCoro::Task<HttpResponseHead> httpGet(QUrl url, StatusFilter wanted, BodySink sink);
+// Sends one plain GET through the process's network client: the client's
+// standard headers, compressed bodies expanded, at most kMaxRedirects redirects,
+// TLS certificates verified. The body streams into `sink` when `wanted` accepts
+// the status, so a body of any size passes through little memory; the sink must
+// outlive the awaited task. Network failures throw TransportError; a failure of
+// the sink is rethrown.
+[[nodiscard]] QCoro::Task<HttpResponseHead> httpGet(QUrl url, StatusFilter wanted, BodySink& sink);
 
 }  // namespace pantalla

@@ -1,13 +1,11 @@
 #include "services/media_download.h"
 
+#include "services/background_file_writer.h"
 #include "services/http_get.h"
 #include "services/service_error.h"
 
 #include <QCoroSignal>
 #include <QHash>
-#include <QSaveFile>
-
-#include <stdexcept>
 
 namespace pantalla {
 
@@ -18,10 +16,6 @@ constexpr int kMediaOk = 200;
 QHash<QString, std::weak_ptr<MediaDownload>>& underWay() {
     static QHash<QString, std::weak_ptr<MediaDownload>> downloads;
     return downloads;
-}
-
-[[noreturn]] void failWrite(const QSaveFile& file) {
-    throw std::runtime_error(file.errorString().toStdString());
 }
 
 }  // namespace
@@ -64,24 +58,25 @@ QCoro::Task<void> MediaDownload::run(std::shared_ptr<MediaDownload> download) {
 
 // The body goes to a temporary file beside the target, which replaces the
 // target only once complete: a failed or cut transfer leaves no file behind.
+// The disk work happens off the GUI thread; a failure is reported only once
+// the temporary file is gone.
 QCoro::Task<void> MediaDownload::transfer() const {
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        failWrite(file);
+    BackgroundFileWriter file(m_path);
+    std::exception_ptr failure;
+    try {
+        const HttpResponseHead head = co_await httpGet(
+            QUrl(m_url, QUrl::TolerantMode), [](int status) { return status == kMediaOk; }, file);
+        if (head.status != kMediaOk) {
+            throw ServiceError(QStringLiteral("Error al descargar ") + m_url);
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
-    const HttpResponseHead head = co_await httpGet(
-        QUrl(m_url, QUrl::TolerantMode), [](int status) { return status == kMediaOk; },
-        [&file](QByteArrayView piece) {
-            if (file.write(piece.data(), piece.size()) != piece.size()) {
-                failWrite(file);
-            }
-        });
-    if (head.status != kMediaOk) {
-        throw ServiceError(QStringLiteral("Error al descargar ") + m_url);
+    if (failure) {
+        co_await file.discard();
+        std::rethrow_exception(failure);
     }
-    if (!file.commit()) {
-        failWrite(file);
-    }
+    co_await file.commit();
 }
 
 }  // namespace pantalla

@@ -118,6 +118,7 @@ int LoopbackHttpServer::totalRequests() const {
 
 void LoopbackHttpServer::onConnection() {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
+        ++m_connections;
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadable(socket); });
     }
@@ -131,22 +132,28 @@ void LoopbackHttpServer::onReadable(QTcpSocket* socket) {
         return;
     }
     const QByteArray head = buffered.left(end);
+    socket->setProperty("request", buffered.mid(end + 4));
     const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
     const QString path = QString::fromLatin1(requestLine.value(1));
     m_counts[path] += 1;
     m_heads[path] = head;
-    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
-    Q_EMIT requestReceived(path);
     ScriptedResponse notFound;
     notFound.status = 404;
-    answer(socket, m_script.value(path, notFound));
+    const ScriptedResponse response = m_script.value(path, notFound);
+    const bool keepOpen = m_keepAlive && !response.stall && !response.cutAfter && response.bodyFile.isEmpty();
+    if (!keepOpen) {
+        disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    }
+    Q_EMIT requestReceived(path);
+    answer(socket, response, keepOpen);
 }
 
-void LoopbackHttpServer::answer(QTcpSocket* socket, const ScriptedResponse& response) {
+void LoopbackHttpServer::answer(QTcpSocket* socket, const ScriptedResponse& response, bool keepOpen) {
     const QByteArray body = response.gzip ? gzipCompress(response.body) : response.body;
     const qint64 length = response.bodyFile.isEmpty() ? body.size() : QFile(response.bodyFile).size();
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-        + reasonFor(response.status) + "\r\nConnection: close\r\nContent-Length: "
+        + reasonFor(response.status) + (keepOpen ? "\r\nConnection: keep-alive" : "\r\nConnection: close")
+        + "\r\nContent-Length: "
         + QByteArray::number(length) + "\r\n";
     for (const auto& [name, value] : response.headers) {
         head += name + ": " + value + "\r\n";
@@ -163,7 +170,9 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const ScriptedResponse& resp
         return;
     }
     socket->write(response.cutAfter ? body.left(*response.cutAfter) : body);
-    socket->disconnectFromHost();
+    if (!keepOpen) {
+        socket->disconnectFromHost();
+    }
 }
 
 // Sends the file a chunk at a time as the socket drains, so a body of any

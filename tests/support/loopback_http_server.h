@@ -38,7 +38,9 @@ struct ScriptedResponse {
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 that a test scripts path by path.
-// Unscripted paths answer 404. Every connection closes after its response.
+// Unscripted paths answer 404. Every connection closes after its response,
+// unless keep-alive is on: then a connection whose answer is a plain body (not
+// cut, stalled or streamed from a file) stays open for the next request.
 // Given a TLS configuration it speaks HTTPS.
 class LoopbackHttpServer : public QObject {
     Q_OBJECT
@@ -55,6 +57,9 @@ public:
     [[nodiscard]] DeploymentSettings settingsPointingHere() const;
 
     void respond(const QString& path, ScriptedResponse response);
+    void setKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
+    // Connections accepted so far.
+    [[nodiscard]] int connectionCount() const { return m_connections; }
     // Requests received for `path` (path and query as sent) so far.
     [[nodiscard]] int requestCount(const QString& path) const { return m_counts.value(path); }
     [[nodiscard]] int totalRequests() const;
@@ -67,11 +72,13 @@ Q_SIGNALS:
 private:
     void onConnection();
     void onReadable(QTcpSocket* socket);
-    void answer(QTcpSocket* socket, const ScriptedResponse& response);
+    void answer(QTcpSocket* socket, const ScriptedResponse& response, bool keepOpen);
     void streamFile(QTcpSocket* socket, const ScriptedResponse& response);
 
     std::unique_ptr<QTcpServer> m_server;
     bool m_tls = false;
+    bool m_keepAlive = false;
+    int m_connections = 0;
     QHash<QString, ScriptedResponse> m_script;
     QHash<QString, int> m_counts;
     QHash<QString, QByteArray> m_heads;

@@ -26,6 +26,14 @@ PrivateTmpDir::~PrivateTmpDir() {
     }
 }
 
+QByteArray patternedBytes(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    }
+    return bytes;
+}
+
 std::shared_ptr<Display> displayFrom(const char* json) {
     return std::make_shared<Display>(parseDisplayDocument(QByteArray(json)));
 }

@@ -71,6 +71,10 @@ public:
     using DisplayProvider::setLoading;
 };
 
+// `size` bytes of a pattern that does not repeat every 256 bytes, so a piece
+// lost, doubled or out of order shows in a comparison.
+[[nodiscard]] QByteArray patternedBytes(qsizetype size);
+
 // A display parsed from a document written in the test.
 [[nodiscard]] std::shared_ptr<Display> displayFrom(const char* json);
 

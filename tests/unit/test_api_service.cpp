@@ -1,13 +1,17 @@
 #include "app/deployment_settings.h"
 #include "services/api_service.h"
 #include "services/media_cache.h"
+#include "services/network_client.h"
 #include "services/response_text.h"
+#include "services/background_file_writer.h"
+#include "support/disk_hold.h"
 #include "support/loopback_http_server.h"
 #include "support/task_outcome.h"
 #include "support/test_environment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QSslCertificate>
 #include <QSslKey>
@@ -302,6 +306,8 @@ private Q_SLOTS:
         QSslConfiguration trusting = original;
         trusting.addCaCertificate(certificate);
         QSslConfiguration::setDefaultConfiguration(trusting);
+        // The one client keeps its connections with the trust they were made with.
+        networkClient().clearConnectionCache();
         const auto trusted = outcomeOf(ApiService::fetchDisplay(u"abc"_s));
         QSslConfiguration::setDefaultConfiguration(original);
         QVERIFY2(trusted.value, qPrintable(trusted.failure));
@@ -424,6 +430,43 @@ private Q_SLOTS:
         QVERIFY2(outcome.value, qPrintable(outcome.failure));
         QVERIFY(outcome.value->endsWith(u"-photo.png?v=2"_s));
         QCOMPARE(fileContents(*outcome.value), QByteArray("v2"));
+    }
+
+    // One client for the process: the document and the media of a load, and the
+    // next refresh, travel over the same connection.
+    void requestsReuseOneConnection() {
+        m_server->setKeepAlive(true);
+        m_server->respond(u"/device/abc/devices"_s, ScriptedResponse::json(R"({"a":1})"));
+        ScriptedResponse picture;
+        picture.body = "picture bytes";
+        m_server->respond(u"/media/logo.png"_s, picture);
+        ConsoleCapture console;
+
+        QVERIFY(outcomeOf(ApiService::fetchDisplay(u"abc"_s)).value);
+        QVERIFY(outcomeOf(ApiService::downloadToTemp(mediaUrl(u"logo.png"_s))).value);
+        QVERIFY(outcomeOf(ApiService::fetchDisplay(u"abc"_s)).value);
+
+        QCOMPARE(m_server->totalRequests(), 3);
+        QCOMPARE(m_server->connectionCount(), 1);
+    }
+
+    // A body larger than the writer's queue, while the disk worker is held up
+    // and after: the transfer waits for the disk and the file completes whole.
+    void aDownloadWaitsForTheDisk() {
+        const QByteArray body = patternedBytes(3 * BackgroundFileWriter::kHighMark);
+        ScriptedResponse response;
+        response.body = body;
+        m_server->respond(u"/media/long.mp4"_s, response);
+        DiskHold hold;
+
+        auto download = capture(ApiService::downloadToTemp(mediaUrl(u"long.mp4"_s)));
+        QTRY_COMPARE(m_server->requestCount(u"/media/long.mp4"_s), 1);
+        hold.release();
+        const auto outcome = QCoro::waitFor(download);
+
+        QVERIFY2(outcome.value, qPrintable(outcome.failure));
+        QVERIFY(fileContents(*outcome.value) == body);
+        QCOMPARE(cacheEntries().size(), 1);
     }
 
     void anUnusableTemporaryDirectoryFailsTheDownload() {
