@@ -2,6 +2,8 @@
 
 #include "platform/console.h"
 
+#include <QLoggingCategory>
+
 namespace pantalla {
 
 DiagnosticLog& DiagnosticLog::instance() {
@@ -17,6 +19,12 @@ void DiagnosticLog::write(const QString& line) {
     m_queue.push_back(line);
     if (!m_pause) {
         drain();
+    }
+}
+
+void DiagnosticLog::report(const QLoggingCategory& category, const QString& text) {
+    if (category.isWarningEnabled()) {
+        write(QLatin1StringView(category.categoryName()) + QStringLiteral(": ") + text);
     }
 }
 

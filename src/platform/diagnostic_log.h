@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QLoggingCategory;
+
 #include <deque>
 
 namespace pantalla {
@@ -21,6 +23,9 @@ public:
     ~DiagnosticLog();
 
     void write(const QString& line);
+    // A failure that was caught and dropped: one line "<category>: <text>",
+    // unless the category's warnings are switched off.
+    void report(const QLoggingCategory& category, const QString& text);
     // Writes every queued line now.
     void flush();
     [[nodiscard]] qsizetype pendingLines() const { return static_cast<qsizetype>(m_queue.size()); }

@@ -3,6 +3,8 @@
 #include "providers/display_provider.h"
 
 #include "models/object_reader.h"
+#include "platform/diagnostic_log.h"
+#include "platform/log_categories.h"
 #include "providers/media_prefetch.h"
 #include "services/api_service.h"
 #include "services/service_error.h"
@@ -10,6 +12,15 @@
 #include <QPointer>
 
 namespace pantalla {
+
+namespace {
+
+void reportPairingFailure(const QString& displayId, const std::exception& error) {
+    DiagnosticLog::instance().report(
+        lcPairing(), QStringLiteral("la pantalla %1 no se pudo enlazar: %2").arg(displayId, failureText(error)));
+}
+
+}  // namespace
 
 QCoro::Task<void> DisplayProvider::loadDisplay(QString displayId, bool silent) {
     const QPointer<DisplayProvider> self(this);
@@ -37,6 +48,8 @@ QCoro::Task<void> DisplayProvider::loadDisplay(QString displayId, bool silent) {
         }
     } else {
         m_errorMessage = failure;
+        DiagnosticLog::instance().report(
+            lcNetwork(), QStringLiteral("no se pudo cargar la pantalla %1: %2").arg(displayId, *failure));
     }
     m_isLoading = false;
     notify();
@@ -47,8 +60,9 @@ QCoro::Task<bool> DisplayProvider::loadInitialDisplay(QString displayId) {
     std::optional<nlohmann::json> document;
     try {
         document = co_await ApiService::fetchDisplay(displayId);
-    } catch (const std::exception&) {
-        // The pairing poll asks again on its next tick; nothing to record.
+    } catch (const std::exception& error) {
+        // The pairing poll asks again on its next tick.
+        reportPairingFailure(displayId, error);
     }
     if (!self) {
         co_return false;
@@ -63,7 +77,8 @@ QCoro::Task<bool> DisplayProvider::loadInitialDisplay(QString displayId) {
     std::shared_ptr<Display> display;
     try {
         display = std::make_shared<Display>(Display::fromJson(*document));
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
+        reportPairingFailure(displayId, error);
         m_isLoading = false;
         notify();
         co_return false;

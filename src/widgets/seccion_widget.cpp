@@ -3,6 +3,7 @@
 #include "models/display.h"
 #include "platform/console.h"
 #include "platform/diagnostic_log.h"
+#include "platform/log_categories.h"
 #include "widgets/media_source.h"
 #include "widgets/overlay_boxes.h"
 
@@ -291,7 +292,7 @@ QVariantList SeccionWidget::describeOverlays() {
 void SeccionWidget::reportUnreadableColor(const QString& failure) {
     if (!m_reportedFailures.contains(failure)) {
         m_reportedFailures.insert(failure);
-        DiagnosticLog::instance().write(failure);
+        DiagnosticLog::instance().report(lcPlayback(), failure);
     }
 }
 

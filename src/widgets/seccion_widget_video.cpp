@@ -2,22 +2,21 @@
 // handing it over, noticing its end, and letting go of players.
 #include "widgets/seccion_widget.h"
 
+#include "platform/diagnostic_log.h"
+#include "platform/log_categories.h"
 #include "widgets/media_source.h"
-
-#include <QLoggingCategory>
 
 namespace pantalla {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcVideo, "pantalla.section.video")
 
 // Switching looping off is not waited for, and its failure changes nothing.
 QCoro::Task<> switchLoopingOff(VideoPlayer& player) {
     try {
         co_await player.setLooping(false);
     } catch (const std::exception& error) {
-        qCDebug(lcVideo) << "looping could not be switched off:" << error.what();
+        DiagnosticLog::instance().report(lcVideo(), QStringLiteral("no se pudo quitar la repetición: ")
+                                                        + QString::fromUtf8(error.what()));
     }
 }
 
@@ -36,6 +35,7 @@ QCoro::Task<> SeccionWidget::startVideo() {
     if (m_disposed || element == nullptr) {
         co_return;
     }
+    const QString value = element->value;  // the element may be gone after a wait
     VideoPlayerPtr player = VideoPlayer::create(mediaSourceFor(*element));
     const QPointer<VideoPlayer> started = player.get();
     m_startingPlayers.append(started);
@@ -61,7 +61,8 @@ QCoro::Task<> SeccionWidget::startVideo() {
         if (handedOver && (started.isNull() || started != m_videoController.get())) {
             co_return;
         }
-        qCDebug(lcVideo) << "a video could not start:" << error.what();
+        DiagnosticLog::instance().report(
+            lcVideo(), QStringLiteral("no se pudo reproducir %1: %2").arg(value, QString::fromUtf8(error.what())));
         m_startingPlayers.removeAll(started);
         failVideoStart();
     }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -327,6 +328,54 @@ private Q_SLOTS:
         QCOMPARE(notifications.loading, notified);
         QCOMPARE(m_provider->hasDisplay(), installed);
         QVERIFY(!m_provider->hasError());  // the pairing load never records an error
+    }
+
+    // A load that fails leaves one line in the diagnostic log naming the screen
+    // and the reason, so a screen that never pairs tells its operator why.
+    void everyFailedLoadLeavesOneDiagnosticLine_data() {
+        QTest::addColumn<bool>("pairing");
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<int>("code");  // 0: nobody answers
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QString>("reason");
+
+        const QString pairingLine = u"pantalla.pairing: la pantalla abc no se pudo enlazar: "_s;
+        QTest::newRow("pairing, refused status")
+            << true << QByteArray("{}") << 404 << pairingLine << u"Exception: Error al cargar display"_s;
+        QTest::newRow("pairing, refused document")
+            << true << QByteArray("[]") << 200 << pairingLine << u"expected an object"_s;
+        QTest::newRow("pairing, unreachable service")
+            << true << QByteArray() << 0 << pairingLine << u"refused"_s;
+        QTest::newRow("load, refused status")
+            << false << QByteArray("{}") << 500 << u"pantalla.network: no se pudo cargar la pantalla abc: "_s
+            << u"Exception: Error al cargar display"_s;
+    }
+    void everyFailedLoadLeavesOneDiagnosticLine() {
+        QFETCH(bool, pairing);
+        QFETCH(QByteArray, document);
+        QFETCH(int, code);
+        QFETCH(QString, line);
+        QFETCH(QString, reason);
+        if (code == 0) {
+            const DeploymentSettings unreachable = m_server->settingsPointingHere();
+            m_server = std::make_unique<LoopbackHttpServer>();  // the old port now refuses
+            DeploymentSettings::install(unreachable);
+        } else {
+            serveDocument(document, code);
+        }
+        ConsoleCapture console;
+
+        if (pairing) {
+            QCOMPARE(outcomeOf(m_provider->loadInitialDisplay(u"abc"_s)).value, std::optional<bool>(false));
+        } else {
+            QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
+        }
+        DiagnosticLog::instance().flush();
+
+        const QStringList reports = console.lines().filter(QRegularExpression(u"^pantalla\\."_s));
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports.first().startsWith(line), qPrintable(reports.first()));
+        QVERIFY2(reports.first().contains(reason), qPrintable(reports.first()));
     }
 
     void loadInitialDisplayWithEverythingCachedSendsNoMediaRequest() {

@@ -1,4 +1,5 @@
 #include "app/deployment_settings.h"
+#include "platform/diagnostic_log.h"
 #include "support/fake_video_player.h"
 #include "support/records.h"
 #include "support/test_environment.h"
@@ -213,7 +214,11 @@ private Q_SLOTS:
         if (failing == Request::Play) {
             broken.finish(Request::Volume);
         }
+        ConsoleCapture console;
         broken.fail(failing);
+        DiagnosticLog::instance().flush();
+        const QStringList reports = console.lines().filter(u"pantalla.video: no se pudo reproducir b.mp4: "_s);
+        QCOMPARE(reports.size(), 1);  // the operator hears why the icon shows
         section.build();
         QVERIFY(section.videoFailed());
         QCOMPARE(section.videoContent(), VideoContent::VideoFailureIcon);
