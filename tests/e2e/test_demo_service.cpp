@@ -214,10 +214,15 @@ private Q_SLOTS:
         QTest::newRow("pairing a bad id") << u"device/a%2Fb/new"_s << true;
     }
 
+    // One service answers every row: starting one per row made this the
+    // slowest test of the suite.
     void refusesBadAddresses() {
         QFETCH(QString, path);
         QFETCH(bool, post);
-        Service service(m_cache.path(), {u"--auto-pair-after"_s, u"0"_s});
+        if (!m_badAddressService) {
+            m_badAddressService = std::make_unique<Service>(m_cache.path(), QStringList{u"--auto-pair-after"_s, u"0"_s});
+        }
+        Service& service = *m_badAddressService;
         QVERIFY(!service.base().isEmpty());
         const Answer answer = post ? service.post(path) : service.get(path);
         QCOMPARE(answer.status, 404);
@@ -236,6 +241,7 @@ private:
     }
 
     QTemporaryDir m_cache;
+    std::unique_ptr<Service> m_badAddressService;
 };
 
 QTEST_GUILESS_MAIN(DemoServiceTest)

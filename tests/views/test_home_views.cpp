@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace pantalla;
 using namespace pantalla::test;
@@ -233,10 +235,18 @@ private Q_SLOTS:
         QBuffer png;
         QVERIFY(png.open(QIODevice::WriteOnly));
         QVERIFY(solid({20, 20}, kCentre).save(&png, "PNG"));
-        QFile pipe(centre);
-        QVERIFY(pipe.open(QIODevice::WriteOnly));  // the picture loader is waiting at the other end
-        pipe.write(png.data());
-        pipe.close();
+        // The picture loader opens the other end; a loader that never does fails
+        // the test after a while instead of hanging it.
+        int pipe = -1;
+        const auto openedByTheLoader = [&pipe, &centre] {
+            if (pipe < 0) {
+                pipe = ::open(QFile::encodeName(centre).constData(), O_WRONLY | O_NONBLOCK);
+            }
+            return pipe >= 0;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(openedByTheLoader(), 10000);
+        QCOMPARE(::write(pipe, png.data().constData(), png.data().size()), png.data().size());
+        ::close(pipe);
         QTRY_VERIFY(qr->isVisible());
         QCOMPARE(brand->y(), 50.0 + 220.0);
         QCOMPARE(column->height(), without + 220.0);
