@@ -44,6 +44,8 @@ QtVideoPlayer::QtVideoPlayer(QUrl source, QObject* parent)
     connect(m_player, &QMediaPlayer::mediaStatusChanged, this, &QtVideoPlayer::onMediaStatus);
     connect(m_player, &QMediaPlayer::errorOccurred, this, &QtVideoPlayer::onError);
     connect(m_player, &QMediaPlayer::playbackStateChanged, this, &QtVideoPlayer::onPlaybackState);
+    // The backend reports the position as it plays (about ten times a second).
+    connect(m_player, &QMediaPlayer::positionChanged, this, &QtVideoPlayer::onPosition);
 }
 
 QtVideoPlayer::~QtVideoPlayer() {
@@ -94,7 +96,6 @@ void QtVideoPlayer::release() {
         return;
     }
     setReleased();
-    m_positionTimer.reset();
     m_player->disconnect(this);
     m_player->stop();
     m_player->setVideoSink(nullptr);
@@ -119,7 +120,6 @@ void QtVideoPlayer::onMediaStatus(QMediaPlayer::MediaStatus status) {
             onError(QMediaPlayer::FormatError, m_player->errorString());
             return;
         case QMediaPlayer::EndOfMedia:
-            m_positionTimer.reset();
             setEnded();
             break;
         default:
@@ -136,7 +136,6 @@ void QtVideoPlayer::onError(QMediaPlayer::Error /*error*/, const QString& text) 
         return;
     }
     if (isInitialized()) {
-        m_positionTimer.reset();
         setErrorState();
         notifyListeners();
     }
@@ -146,13 +145,7 @@ void QtVideoPlayer::onPlaybackState(QMediaPlayer::PlaybackState state) {
     if (!isInitialized()) {
         return;
     }
-    const bool playing = state == QMediaPlayer::PlayingState;
-    setPlaying(playing);
-    if (playing && !m_positionTimer) {
-        m_positionTimer = Scheduler::current().periodic(kPositionPeriod, [this] { refreshPosition(); });
-    } else if (!playing) {
-        m_positionTimer.reset();
-    }
+    setPlaying(state == QMediaPlayer::PlayingState);
     notifyListeners();
 }
 
@@ -162,8 +155,13 @@ void QtVideoPlayer::finishOpening() {
     m_opening->succeed();
 }
 
-void QtVideoPlayer::refreshPosition() {
-    setPosition(fromMilliseconds(m_player->position()));
+// Reports while playing only: the end has its own report, at exactly the
+// duration, and a position reported after it would move the player back.
+void QtVideoPlayer::onPosition(qint64 milliseconds) {
+    if (!isInitialized() || !isPlaying()) {
+        return;
+    }
+    setPosition(std::min(fromMilliseconds(milliseconds), duration()));
     notifyListeners();
 }
 

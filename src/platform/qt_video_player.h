@@ -3,7 +3,6 @@
 #ifndef Q_MOC_RUN  // moc cannot parse the coroutine headers
 #include "platform/completion.h"
 #endif
-#include "platform/scheduler.h"
 #include "platform/video_player.h"
 
 #include <QMediaPlayer>
@@ -28,22 +27,18 @@ public:
     QCoro::Task<> play() override;
     void release() override;
 
-    // How often the position is refreshed while playing.
-    static constexpr std::chrono::milliseconds kPositionPeriod{100};
-
 private:
     void onMediaStatus(QMediaPlayer::MediaStatus status);
     void onError(QMediaPlayer::Error error, const QString& text);
     void onPlaybackState(QMediaPlayer::PlaybackState state);
     void finishOpening();
-    void refreshPosition();
+    void onPosition(qint64 milliseconds);
 
     QUrl m_source;
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_audio = nullptr;
     QVideoSink m_sink;
     std::unique_ptr<Completion> m_opening;
-    TimerHandle m_positionTimer;
 };
 
 }  // namespace pantalla
