@@ -151,7 +151,7 @@ private Q_SLOTS:
 
         Player player(server, *m_service);
         QVERIFY(player.started());
-        QVERIFY(waitFor([&] { return playerWindow(server) == screenOf(server); }, 30s));
+        waitFor([&] { return playerWindow(server) == screenOf(server); }, 30s);
         QCOMPARE(playerWindow(server), screenOf(server));
         QVERIFY2(waitFor([&] { return !pairingIdOnScreen(server).isEmpty(); }, 30s), qPrintable(m_lastQrCodes));
         const QString id = pairingIdOnScreen(server);
@@ -182,14 +182,14 @@ private Q_SLOTS:
         }
         Player player(server, *m_service);
         QVERIFY(player.started());
-        QVERIFY(waitFor([&] { return playerWindow(server) == screenOf(server); }, 30s));
+        waitFor([&] { return playerWindow(server) == screenOf(server); }, 30s);
         QCOMPARE(playerWindow(server), screenOf(server));
         QVERIFY2(waitFor([&] { return !pairingIdOnScreen(server).isEmpty(); }, 30s), qPrintable(m_lastQrCodes));
 
         const QString mode = QString::number(size.width()) + u'x' + QString::number(size.height());
         QCOMPARE(server.runClient(u"xrandr"_s, {u"-s"_s, mode}), 0);
         QCOMPARE(server.rootSize(), size);
-        QVERIFY(waitFor([&] { return playerWindow(server) == QRect(QPoint(0, 0), size); }, 10s));
+        waitFor([&] { return playerWindow(server) == QRect(QPoint(0, 0), size); }, 10s);
         QCOMPARE(playerWindow(server), QRect(QPoint(0, 0), size));
         // Painted again at the new size, up to its corners.
         QVERIFY(waitFor([&] { return cornersPainted(server.grab()); }, 10s));
