@@ -2,7 +2,9 @@
 #include "app/my_app.h"
 #include "platform/console.h"
 #include "platform/diagnostic_log.h"
+#include "platform/termination_signals.h"
 #include "platform/video_backend.h"
+#include "platform/window_system.h"
 
 #include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
@@ -24,7 +26,12 @@ int main(int argc, char* argv[]) {
     }
     DeploymentSettings::install(settings);
 
+    if (const QByteArray platform = preferredQtPlatform(QProcessEnvironment::systemEnvironment());
+        !platform.isEmpty()) {
+        qputenv("QT_QPA_PLATFORM", platform);
+    }
     QGuiApplication application(argc, argv);
+    quitOnTerminationSignals();
     QGuiApplication::setApplicationName(QStringLiteral("pantalla"));
     QGuiApplication::setOrganizationName(QStringLiteral("pantalla"));
 

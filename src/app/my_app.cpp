@@ -1,6 +1,7 @@
 #include "app/my_app.h"
 
 #include "app/assets.h"
+#include "app/full_screen_window.h"
 
 #include <QQuickWindow>
 
@@ -19,7 +20,7 @@ bool MyApp::start(const DeploymentSettings& settings) {
         window->resize(*settings.windowSize);
         window->show();
     } else {
-        window->showFullScreen();
+        new FullScreenWindow(window);  // owned by the window
     }
     return true;
 }

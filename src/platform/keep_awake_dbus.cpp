@@ -1,7 +1,6 @@
 #include "platform/keep_awake_dbus.h"
 
 #include "platform/console.h"
-#include "platform/keep_awake.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -10,10 +9,6 @@
 namespace pantalla {
 
 using namespace Qt::StringLiterals;
-
-void keepDisplayAwake() {
-    inhibitScreenSaver(QDBusConnection::sessionBus());
-}
 
 QDBusPendingCall inhibitScreenSaver(const QDBusConnection& bus) {
     if (!bus.isConnected()) {

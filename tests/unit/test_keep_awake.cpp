@@ -1,4 +1,5 @@
 #include "platform/keep_awake_dbus.h"
+#include "platform/x11_screen_saver.h"
 #include "support/test_environment.h"
 
 #include <QDBusConnection>
@@ -98,6 +99,14 @@ private Q_SLOTS:
         QTRY_COMPARE(console.lines().size(), 1);
         QVERIFY2(console.lines().first().startsWith(u"No se pudo impedir que la pantalla se apague: "_s),
                  qPrintable(console.lines().first()));
+    }
+
+    // No X server at that display: the reason is one console line's worth of text.
+    void withoutAnXServerTheReasonIsGiven() {
+        const X11ScreenSaverSuspension suspension(m_dir.filePath(u"no-x-server"_s).toUtf8() + ":0");
+        QVERIFY2(suspension.failure().startsWith(u"No se puede suspender el salvapantallas del servidor X: "_s),
+                 qPrintable(suspension.failure()));
+        QVERIFY(!suspension.failure().contains(u'\n'));
     }
 };
 

@@ -1,10 +1,12 @@
 #include "app/my_app.h"
 #include "app/rotated_screen_wrapper.h"
+#include "platform/window_system.h"
 #include "screens/home_screen.h"
 #include "support/test_environment.h"
 #include "utils/local_storage_util.h"
 
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -69,6 +71,41 @@ private Q_SLOTS:
         QQuickWindow* window = windowOf(app);
         QVERIFY(window);
         QCOMPARE(window->visibility(), QWindow::FullScreen);
+        // The screen's geometry is asked for before the first frame: a bare X
+        // server has no window manager to give it.
+        QCOMPARE(window->geometry(), window->screen()->geometry());
+        QCOMPARE(window->cursor().shape(), Qt::BlankCursor);
+    }
+
+    void windowedKeepsThePointer() {
+        DeploymentSettings settings = DeploymentSettings::current();
+        settings.windowSize = QSize(320, 200);
+        MyApp app;
+        QVERIFY(app.start(settings));
+        QCOMPARE(windowOf(app)->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void x11OnAWaylandDesktop_data() {
+        QTest::addColumn<QStringList>("variables");
+        QTest::addColumn<QByteArray>("platform");
+        QTest::newRow("Wayland with XWayland") << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s, u"DISPLAY=:0"_s}
+                                               << QByteArray("xcb");
+        QTest::newRow("Wayland only") << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s} << QByteArray();
+        QTest::newRow("X only") << QStringList{u"DISPLAY=:0"_s} << QByteArray();
+        QTest::newRow("platform chosen")
+            << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s, u"DISPLAY=:0"_s, u"QT_QPA_PLATFORM=wayland"_s}
+            << QByteArray();
+        QTest::newRow("nothing") << QStringList{} << QByteArray();
+    }
+
+    void x11OnAWaylandDesktop() {
+        QFETCH(QStringList, variables);
+        QFETCH(QByteArray, platform);
+        QProcessEnvironment environment;
+        for (const QString& variable : variables) {
+            environment.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+        }
+        QCOMPARE(preferredQtPlatform(environment), platform);
     }
 };
 
