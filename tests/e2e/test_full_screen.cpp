@@ -4,14 +4,16 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <memory>
+
+#include <signal.h>
 
 using namespace pantalla::test;
 using namespace Qt::StringLiterals;
@@ -233,6 +235,8 @@ private Q_SLOTS:
             QCOMPARE(player.process().exitCode(), exitCode);
         }
         QVERIFY(waitFor([&] { return server.screenSaverIsOn(); }, 10s));
+        const QString console = player.output();
+        QVERIFY2(!console.contains(u"salvapantallas"_s), qPrintable(console));  // it said nothing of failing
     }
 };
 

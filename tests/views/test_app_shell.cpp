@@ -30,6 +30,10 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
         LocalStorageUtil::relocate(m_dir.filePath(u"store.ini"_s));
+        // No session bus for the keep-awake request: with DISPLAY set (Xvfb) libdbus
+        // would otherwise fork dbus-launch, and a child forked under the sanitizers
+        // can hang on a lock another thread held, and the test with it.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_dir.filePath(u"no-bus"_s).toUtf8());
     }
     void cleanupTestCase() { LocalStorageUtil::relocate({}); }
     void cleanup() { DisplayProvider::setFactory({}); }
