@@ -94,6 +94,12 @@ QImage convertYuv(const QVideoFrame& mapped) {
     return image;
 }
 
+// The copy never refers to the mapped frame, which goes when it is unmapped.
+QImage copyOpaque(const QVideoFrame& mapped, QImage::Format format) {
+    const QImage view(mapped.bits(0), mapped.width(), mapped.height(), mapped.bytesPerLine(0), format);
+    return format == QImage::Format_RGB32 ? view.copy() : view.convertToFormat(QImage::Format_RGB32);
+}
+
 bool isConvertedHere(QVideoFrameFormat::PixelFormat format) {
     switch (format) {
     case QVideoFrameFormat::Format_YUV420P:
@@ -121,9 +127,7 @@ QImage imageOfFrame(const QVideoFrame& frame) {
         return frame.toImage();
     }
     const QImage::Format rgb = QVideoFrameFormat::imageFormatFromPixelFormat(mapped.pixelFormat());
-    QImage image = rgb != QImage::Format_Invalid
-                       ? QImage(mapped.bits(0), mapped.width(), mapped.height(), mapped.bytesPerLine(0), rgb).copy()
-                       : convertYuv(mapped);
+    QImage image = rgb != QImage::Format_Invalid ? copyOpaque(mapped, rgb) : convertYuv(mapped);
     mapped.unmap();
     return image;
 }
