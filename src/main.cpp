@@ -1,5 +1,6 @@
 #include "app/deployment_settings.h"
 #include "app/my_app.h"
+#include "app/renderer_choice.h"
 #include "platform/console.h"
 #include "platform/diagnostic_log.h"
 #include "platform/termination_signals.h"
@@ -34,6 +35,11 @@ int main(int argc, char* argv[]) {
     quitOnTerminationSignals();
     QGuiApplication::setApplicationName(QStringLiteral("pantalla"));
     QGuiApplication::setOrganizationName(QStringLiteral("pantalla"));
+
+    // The scene graph is chosen once, before the first window.
+    const RendererChoice renderer = chooseRenderer(settings.renderer, probeOpenGl);
+    applyRenderer(renderer);
+    Console::writeLine(renderer.line);
 
     if (const QString failure = initVideoBackend(); !failure.isEmpty()) {
         Console::writeLine(failure);

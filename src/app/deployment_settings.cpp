@@ -67,6 +67,21 @@ std::optional<QSize> readWindowSize(const QProcessEnvironment& environment) {
     return QSize(width, height);
 }
 
+RendererSetting readRenderer(const QProcessEnvironment& environment) {
+    const char* variable = "PANTALLA_RENDERER";
+    const QString value = environment.value(QLatin1StringView(variable));
+    if (value.isEmpty() || value == QLatin1StringView("auto")) {
+        return RendererSetting::Auto;
+    }
+    if (value == QLatin1StringView("gpu")) {
+        return RendererSetting::Gpu;
+    }
+    if (value == QLatin1StringView("software")) {
+        return RendererSetting::Software;
+    }
+    refuse(variable, value, QStringLiteral("must be auto, gpu or software"));
+}
+
 std::optional<DeploymentSettings>& installed() {
     static std::optional<DeploymentSettings> settings;
     return settings;
@@ -91,6 +106,7 @@ DeploymentSettings DeploymentSettings::fromEnvironment(const QProcessEnvironment
     settings.pairingBaseUrl = readAddress(
         environment, {"PANTALLA_PAIRING_BASE_URL", PANTALLA_DEFAULT_PAIRING_BASE_URL, "/device/"});
     settings.windowSize = readWindowSize(environment);
+    settings.renderer = readRenderer(environment);
     return settings;
 }
 

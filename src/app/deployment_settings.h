@@ -16,15 +16,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Which of Qt Quick's scene graphs draws the screen: the GPU one, the software
+// one, or whichever suits the machine's OpenGL.
+enum class RendererSetting { Auto, Gpu, Software };
+
 // The addresses of the services this screen talks to, and how its window is shown.
 struct DeploymentSettings {
     QUrl contentServiceBaseUrl;  // ends in /device/
     QUrl mediaBaseUrl;           // ends in /
     QUrl pairingBaseUrl;         // ends in /device/
     std::optional<QSize> windowSize;  // none: full screen
+    RendererSetting renderer = RendererSetting::Auto;
 
     // Reads PANTALLA_CONTENT_SERVICE_URL, PANTALLA_MEDIA_BASE_URL,
-    // PANTALLA_PAIRING_BASE_URL and PANTALLA_WINDOW, falling back to the
+    // PANTALLA_PAIRING_BASE_URL, PANTALLA_WINDOW and PANTALLA_RENDERER, falling back to the
     // addresses built in. Throws SettingsError for the first bad value.
     static DeploymentSettings fromEnvironment(const QProcessEnvironment& environment);
 

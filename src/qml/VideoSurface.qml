@@ -3,16 +3,42 @@ import QtMultimedia
 import Pantalla
 
 // A player's picture, fitted inside this item with its aspect ratio kept and
-// centred; the bands left over stay transparent.
-VideoOutput {
+// centred; the bands left over stay transparent. The software scene graph
+// draws nothing of a VideoOutput: there the project's own frame item draws.
+Item {
     id: surface
 
     property VideoPlayer player
 
-    fillMode: VideoOutput.PreserveAspectFit
+    Loader {
+        id: drawing
+        anchors.fill: parent
+        sourceComponent: {
+            switch (surface.GraphicsInfo.api) {
+            case GraphicsInfo.Unknown:
+                return null;
+            case GraphicsInfo.Software:
+                return frameItem;
+            default:
+                return videoOutput;
+            }
+        }
+    }
+
+    Component {
+        id: videoOutput
+        VideoOutput {
+            fillMode: VideoOutput.PreserveAspectFit
+        }
+    }
+
+    Component {
+        id: frameItem
+        VideoFrameItem {}
+    }
 
     VideoFrameFeed {
         player: surface.player
-        sink: surface.videoSink
+        sink: drawing.item ? drawing.item.videoSink : null
     }
 }

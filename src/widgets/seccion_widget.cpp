@@ -98,6 +98,7 @@ void SeccionWidget::start() {
 }
 
 void SeccionWidget::tick() {
+    bool counted = false;
     if (!m_disposed) {
         if (totalDuration() < m_elapsedSeconds) {
             m_videoFailed = false;
@@ -105,11 +106,25 @@ void SeccionWidget::tick() {
             startTimerOrVideo();
             precacheCurrentImage();
         } else {
-            setCycle(m_currentIndex, m_elapsedSeconds + 1);
+            m_elapsedSeconds += 1;
+            Q_EMIT cycleChanged();
+            counted = true;
         }
     }
     Console::writeLine(QString::number(m_elapsedSeconds));
     Console::writeLine(QStringLiteral("=======") + QString::number(totalDuration()));
+    if (counted) {
+        buildForCount();
+    }
+}
+
+// A second counted changes the view only when an overlay comes or goes. Built
+// at once, the section asks for a frame only then; a polish would draw one
+// every second. A build already waiting for the frame sees the new count.
+void SeccionWidget::buildForCount() {
+    if (!m_buildRequested && window() != nullptr) {
+        build();
+    }
 }
 
 void SeccionWidget::startTimerOrVideo() {
@@ -183,12 +198,16 @@ void SeccionWidget::build() {
     const ElementItem* element = currentElement();
     const ContentKind kind = contentKindOf(element);
     const QUrl picture = kind == ContentKind::Picture ? mediaSourceFor(*element) : QUrl();
-    QVariantList overlays = describeOverlays();
-    if (kind != m_contentKind || picture != m_pictureSource || overlays != m_overlays) {
+    if (kind != m_contentKind || picture != m_pictureSource) {
         m_contentKind = kind;
         m_pictureSource = picture;
-        m_overlays = std::move(overlays);
         Q_EMIT viewChanged();
+    }
+    // Overlays are made anew only when they differ, not with every new picture.
+    QVariantList overlays = describeOverlays();
+    if (overlays != m_overlays) {
+        m_overlays = std::move(overlays);
+        Q_EMIT overlaysChanged();
     }
     describeVideo();
 }
@@ -213,6 +232,7 @@ void SeccionWidget::componentComplete() {
 
 void SeccionWidget::updatePolish() {
     QQuickItem::updatePolish();
+    m_buildRequested = false;
     build();
 }
 
@@ -239,6 +259,7 @@ void SeccionWidget::itemChange(ItemChange change, const ItemChangeData& value) {
 
 void SeccionWidget::requestBuild() {
     if (!m_disposed && window() != nullptr) {
+        m_buildRequested = true;
         polish();
     }
 }

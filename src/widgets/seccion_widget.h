@@ -37,7 +37,7 @@ class SeccionWidget : public QQuickItem {
     Q_PROPERTY(bool isVertical READ isVertical NOTIFY viewChanged FINAL)
     Q_PROPERTY(ContentKind contentKind READ contentKind NOTIFY viewChanged FINAL)
     Q_PROPERTY(QUrl pictureSource READ pictureSource NOTIFY viewChanged FINAL)
-    Q_PROPERTY(QVariantList overlays READ overlays NOTIFY viewChanged FINAL)
+    Q_PROPERTY(QVariantList overlays READ overlays NOTIFY overlaysChanged FINAL)
     Q_PROPERTY(QList<QUrl> precacheSources READ precacheSources NOTIFY precacheSourcesChanged FINAL)
     Q_PROPERTY(QString weatherText READ weatherText CONSTANT FINAL)
     Q_PROPERTY(pantalla::VideoPlayer* videoController READ videoController NOTIFY videoChanged FINAL)
@@ -113,6 +113,7 @@ Q_SIGNALS:
     void providerChanged();
     void cycleChanged();
     void viewChanged();
+    void overlaysChanged();
     void precacheSourcesChanged();
     void videoChanged();
 
@@ -124,6 +125,7 @@ protected:
 
 private:
     void tick();
+    void buildForCount();
     // Starts the current video element without waiting; its end moves the cycle on.
     void initVideoPlayer();
     QCoro::Task<> startVideo();
@@ -155,6 +157,7 @@ private:
     bool m_isVertical = false;
     bool m_started = false;
     bool m_disposed = false;
+    bool m_buildRequested = false;  // a polish is pending: the next frame builds
 
     ContentKind m_contentKind = ContentKind::None;
     QUrl m_pictureSource;

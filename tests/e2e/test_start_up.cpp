@@ -1,6 +1,8 @@
 #include "support/process_run.h"
 
+#include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace pantalla::test;
@@ -29,6 +31,8 @@ private Q_SLOTS:
         QTest::newRow("wrong ending") << u"PANTALLA_PAIRING_BASE_URL"_s << u"https://example.com/pair/"_s;
         QTest::newRow("media without slash") << u"PANTALLA_MEDIA_BASE_URL"_s << u"https://example.com/m"_s;
         QTest::newRow("window") << u"PANTALLA_WINDOW"_s << u"wide"_s;
+        QTest::newRow("renderer") << u"PANTALLA_RENDERER"_s << u"vulkan"_s;
+        QTest::newRow("renderer in capitals") << u"PANTALLA_RENDERER"_s << u"Software"_s;
     }
 
     // One line naming the variable, exit code 2, and no window: the player stops
@@ -41,6 +45,54 @@ private Q_SLOTS:
         QCOMPARE(run.out, QByteArray());
         QCOMPARE(run.err.count('\n'), 1);
         QVERIFY2(run.err.contains(variable.toUtf8() + "=\"" + value.toUtf8() + "\": "), run.err.constData());
+    }
+
+    void theRendererChoiceIsOneLineAtStart_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("line");
+        // No GPU here: OpenGL is Mesa's llvmpipe, or none at all without a display.
+        const QString automatic = qEnvironmentVariableIsEmpty("DISPLAY")
+                                      ? u"Renderizador: software (OpenGL no se puede usar)"_s
+                                      : u"Renderizador: software (OpenGL dibuja por software: llvmpipe"_s;
+        QTest::newRow("unset") << QString() << automatic;
+        QTest::newRow("auto") << u"auto"_s << automatic;
+        QTest::newRow("gpu") << u"gpu"_s << u"Renderizador: GPU (PANTALLA_RENDERER=gpu)"_s;
+        QTest::newRow("software") << u"software"_s << u"Renderizador: software (PANTALLA_RENDERER=software)"_s;
+    }
+
+    // The player keeps running; it is stopped once the line is out.
+    void theRendererChoiceIsOneLineAtStart() {
+        QFETCH(QString, value);
+        QFETCH(QString, line);
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(u"PANTALLA_WINDOW"_s, u"320x200"_s);
+        environment.insert(u"PANTALLA_CONTENT_SERVICE_URL"_s, u"http://127.0.0.1:9/device/"_s);
+        environment.insert(u"XDG_CONFIG_HOME"_s, home.filePath(u"config"_s));
+        environment.insert(u"XDG_CACHE_HOME"_s, home.filePath(u"cache"_s));
+        if (!qEnvironmentVariableIsEmpty("DISPLAY")) {
+            environment.insert(u"QT_QPA_PLATFORM"_s, u"xcb"_s);
+        }
+        environment.remove(u"PANTALLA_RENDERER"_s);
+        if (!value.isNull()) {
+            environment.insert(u"PANTALLA_RENDERER"_s, value);
+        }
+        QProcess player;
+        player.setProcessEnvironment(environment);
+        player.start(qEnvironmentVariable("PANTALLA_BINARY"), {});
+        QByteArray out;
+        const auto lines = [&] {
+            out += player.readAllStandardOutput();
+            return QString::fromUtf8(out).split(u'\n').filter(u"Renderizador"_s);
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!lines().isEmpty() || player.state() == QProcess::NotRunning, 30'000);
+        QVERIFY2(player.state() == QProcess::Running, player.readAllStandardError().constData());
+        player.kill();
+        player.waitForFinished();
+        const QStringList said = lines();
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().startsWith(line), qPrintable(said.first()));
     }
 
     void missingVideoBackendIsAnErrorNotice() {

@@ -9,6 +9,20 @@ namespace pantalla::test {
 
 using namespace Qt::StringLiterals;
 
+bool drawsWithRendererUnderTest(QQuickWindow* window) {
+    const QString wanted = qEnvironmentVariable("PANTALLA_TEST_RENDERER");
+    if (wanted.isEmpty()) {
+        return true;
+    }
+    const bool software = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    if (software != (wanted == u"software"_s)) {
+        qWarning() << "the run asks for the" << wanted << "scene graph, but the window draws with"
+                   << window->rendererInterface()->graphicsApi();
+        return false;
+    }
+    return true;
+}
+
 QByteArray canvasScreen(int width, int height) {
     return u"import QtQuick\nimport Pantalla\nWindow { width: %1; height: %2; visible: true; CanvasView {} }\n"_s
         .arg(width)
@@ -38,7 +52,7 @@ QQuickWindow* ScreenFixture::open(const QByteArray& qml) {
         return nullptr;
     }
     m_windows.emplace_back(window);
-    return QTest::qWaitForWindowExposed(window) ? window : nullptr;
+    return QTest::qWaitForWindowExposed(window) && drawsWithRendererUnderTest(window) ? window : nullptr;
 }
 
 void ScreenFixture::show(std::shared_ptr<Display> display) {

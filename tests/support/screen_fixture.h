@@ -17,6 +17,10 @@ namespace pantalla::test {
 // The canvas's background where no section covers it.
 inline const QColor kCanvasGrey(158, 158, 158);
 
+// Whether `window` draws with the scene graph this run of the test asks for in
+// PANTALLA_TEST_RENDERER (gpu or software); with none asked, any will do.
+[[nodiscard]] bool drawsWithRendererUnderTest(QQuickWindow* window);
+
 // A window of the given size showing the canvas alone.
 [[nodiscard]] QByteArray canvasScreen(int width, int height);
 

@@ -1,4 +1,5 @@
 #include "app/deployment_settings.h"
+#include "app/renderer_choice.h"
 
 #include <QTest>
 
@@ -104,6 +105,76 @@ private Q_SLOTS:
             QVERIFY2(!size.isValid(), refused.what());
             QVERIFY(QString::fromUtf8(refused.what()).startsWith(u"PANTALLA_WINDOW=\""_s + value));
         }
+    }
+
+    void renderer_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("setting");  // -1: refused
+        QTest::newRow("unset") << QString() << int(RendererSetting::Auto);
+        QTest::newRow("auto") << u"auto"_s << int(RendererSetting::Auto);
+        QTest::newRow("gpu") << u"gpu"_s << int(RendererSetting::Gpu);
+        QTest::newRow("software") << u"software"_s << int(RendererSetting::Software);
+        QTest::newRow("capitals") << u"GPU"_s << -1;
+        QTest::newRow("Qt's own name") << u"opengl"_s << -1;
+        QTest::newRow("space") << u"software "_s << -1;
+    }
+
+    void renderer() {
+        QFETCH(QString, value);
+        QFETCH(int, setting);
+        QProcessEnvironment environment = environmentWith(u"PANTALLA_RENDERER"_s, value);
+        if (value.isNull()) {
+            environment.remove(u"PANTALLA_RENDERER"_s);
+        }
+        try {
+            const auto settings = DeploymentSettings::fromEnvironment(environment);
+            QVERIFY2(setting >= 0, "a bad renderer was accepted");
+            QCOMPARE(int(settings.renderer), setting);
+        } catch (const SettingsError& refused) {
+            QVERIFY2(setting < 0, refused.what());
+            QCOMPARE(QString::fromUtf8(refused.what()),
+                     u"PANTALLA_RENDERER=\"%1\": must be auto, gpu or software"_s.arg(value));
+        }
+    }
+
+    void rendererChoice_data() {
+        QTest::addColumn<int>("setting");
+        QTest::addColumn<bool>("usable");
+        QTest::addColumn<QString>("glRenderer");
+        QTest::addColumn<bool>("software");
+        QTest::addColumn<QString>("line");
+        const int automatic = int(RendererSetting::Auto);
+        QTest::newRow("auto, hardware") << automatic << true << u"AMD Radeon RX 6600 (radeonsi, navi23)"_s << false
+                                        << u"Renderizador: GPU (OpenGL por hardware: AMD Radeon RX 6600 (radeonsi, navi23))"_s;
+        QTest::newRow("auto, llvmpipe") << automatic << true << u"llvmpipe (LLVM 15.0.6, 256 bits)"_s << true
+                                        << u"Renderizador: software (OpenGL dibuja por software: llvmpipe (LLVM 15.0.6, 256 bits))"_s;
+        QTest::newRow("auto, softpipe") << automatic << true << u"softpipe"_s << true
+                                        << u"Renderizador: software (OpenGL dibuja por software: softpipe)"_s;
+        QTest::newRow("auto, swrast") << automatic << true << u"Software Rasterizer (swrast)"_s << true
+                                      << u"Renderizador: software (OpenGL dibuja por software: Software Rasterizer (swrast))"_s;
+        QTest::newRow("auto, no OpenGL") << automatic << false << QString() << true
+                                         << u"Renderizador: software (OpenGL no se puede usar)"_s;
+        QTest::newRow("gpu over llvmpipe") << int(RendererSetting::Gpu) << true << u"llvmpipe"_s << false
+                                           << u"Renderizador: GPU (PANTALLA_RENDERER=gpu)"_s;
+        QTest::newRow("software over hardware") << int(RendererSetting::Software) << true << u"Mesa Intel(R) UHD"_s
+                                                << true << u"Renderizador: software (PANTALLA_RENDERER=software)"_s;
+    }
+
+    // Auto alone asks OpenGL; the choice and its reason are one line.
+    void rendererChoice() {
+        QFETCH(int, setting);
+        QFETCH(bool, usable);
+        QFETCH(QString, glRenderer);
+        QFETCH(bool, software);
+        QFETCH(QString, line);
+        int probes = 0;
+        const RendererChoice choice = chooseRenderer(static_cast<RendererSetting>(setting), [&] {
+            ++probes;
+            return OpenGlProbe{usable, glRenderer};
+        });
+        QCOMPARE(choice.software, software);
+        QCOMPARE(choice.line, line);
+        QCOMPARE(probes, setting == int(RendererSetting::Auto) ? 1 : 0);
     }
 };
 

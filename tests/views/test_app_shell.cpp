@@ -2,6 +2,7 @@
 #include "app/rotated_screen_wrapper.h"
 #include "platform/window_system.h"
 #include "screens/home_screen.h"
+#include "support/screen_fixture.h"
 #include "support/test_environment.h"
 #include "utils/local_storage_util.h"
 
@@ -53,6 +54,7 @@ private Q_SLOTS:
         QCOMPARE(window->title(), QString::fromUtf8(MyApp::kTitle));
         QCOMPARE(window->title(), u"Pantalla de Sala de Espera"_s);
         QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(drawsWithRendererUnderTest(window));
         QCOMPARE(window->size(), QSize(640, 480));
         QVERIFY(window->visibility() != QWindow::FullScreen);
         QCOMPARE(made, 1);  // the root looked the holder up once

@@ -1,6 +1,7 @@
 #include "app/assets.h"
 #include "screens/qr_code_item.h"
 #include "support/qr_reader.h"
+#include "support/screen_fixture.h"
 #include "support/test_environment.h"
 
 #include <QBuffer>
@@ -85,6 +86,7 @@ private:
         m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
         QVERIFY2(m_window, qPrintable(component.errorString()));
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(drawsWithRendererUnderTest(m_window.get()));
     }
 
     template <typename T = QQuickItem>

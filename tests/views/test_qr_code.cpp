@@ -1,6 +1,7 @@
 #include "platform/qr_code.h"
 #include "screens/qr_code_item.h"
 #include "support/qr_reader.h"
+#include "support/screen_fixture.h"
 #include "support/test_environment.h"
 
 #include <QQmlComponent>
@@ -54,6 +55,7 @@ private Q_SLOTS:
         m_qr = m_window->findChild<QrCodeItem*>(u"qr"_s);
         QVERIFY(m_qr);
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(drawsWithRendererUnderTest(m_window.get()));
         QCOMPARE(m_qr->size(), QSizeF(220, 220));
     }
 

@@ -1,4 +1,5 @@
 #include "app/rotated_screen_wrapper.h"
+#include "support/screen_fixture.h"
 #include "support/test_environment.h"
 
 #include <QQmlComponent>
@@ -71,6 +72,7 @@ private Q_SLOTS:
         m_child = m_window->findChild<QQuickItem*>(u"child"_s);
         QVERIFY(m_wrapper && m_child && m_holder);
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(drawsWithRendererUnderTest(m_window.get()));
     }
 
     void cleanup() {

@@ -1,5 +1,6 @@
 #include "platform/qt_video_player.h"
 #include "support/loopback_http_server.h"
+#include "support/screen_fixture.h"
 #include "support/test_environment.h"
 #include "support/video_clips.h"
 
@@ -191,6 +192,7 @@ private Q_SLOTS:
         view.resize(320, 320);
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(drawsWithRendererUnderTest(&view));
 
         QtVideoPlayer player(QUrl::fromLocalFile(m_clip));
         initializeOrFail(player);

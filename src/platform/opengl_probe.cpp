@@ -1,0 +1,31 @@
+#include "platform/opengl_probe.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
+
+namespace pantalla {
+
+OpenGlProbe probeOpenGl() {
+    QOffscreenSurface surface;
+    surface.create();
+    QOpenGLContext context;
+    if (!surface.isValid() || !context.create() || !context.makeCurrent(&surface)) {
+        return {};
+    }
+    const auto* name = reinterpret_cast<const char*>(context.functions()->glGetString(GL_RENDERER));
+    OpenGlProbe probe{name != nullptr, QString::fromUtf8(name)};
+    context.doneCurrent();
+    return probe;
+}
+
+bool isSoftwareRasterizer(const QString& renderer) {
+    for (const char* rasterizer : {"llvmpipe", "softpipe", "swrast"}) {
+        if (renderer.contains(QLatin1StringView(rasterizer), Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace pantalla

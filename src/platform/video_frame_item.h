@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+#include <QQuickItem>
+#include <QVideoFrame>
+#include <QVideoSink>
+#include <QtQml/qqmlregistration.h>
+
+namespace pantalla {
+
+// Draws the frames given to its sink, fitted inside the item with the aspect
+// ratio kept and centred, the bands transparent. Qt Quick's software scene
+// graph draws nothing of a VideoOutput; this item draws there too.
+class VideoFrameItem : public QQuickItem {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QVideoSink* videoSink READ videoSink CONSTANT FINAL)
+
+public:
+    explicit VideoFrameItem(QQuickItem* parent = nullptr);
+
+    [[nodiscard]] QVideoSink* videoSink() { return &m_sink; }
+
+protected:
+    QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
+    void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+
+private:
+    void showFrame(const QVideoFrame& frame);
+
+    QVideoSink m_sink;
+    QVideoFrame m_frame;
+    bool m_frameChanged = false;
+};
+
+}  // namespace pantalla
