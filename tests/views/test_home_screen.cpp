@@ -178,7 +178,7 @@ private Q_SLOTS:
         m_server->respond(u"/media/a.png"_s, stalled);
         advance(6s);
         QTRY_VERIFY(m_provider->isLoading());
-        QCOMPARE(m_home->view(), View::Loading);
+        QTRY_COMPARE(m_home->view(), View::Loading);  // chosen on the next pass of the event loop
         for (int tick = 0; tick < 4; ++tick) {  // 12, 18, 24 and 30 seconds
             advance(6s);
         }
