@@ -64,7 +64,11 @@ FRAME_MESSAGE = re.compile(r"frame rendered", re.IGNORECASE)
 
 
 class BenchError(Exception):
-    pass
+    """A benchmark that could not run; the others still do."""
+
+
+class OutOfTime(Exception):
+    """The whole run took too long: everything stops."""
 
 
 # ---------------------------------------------------------------- processes
@@ -117,8 +121,9 @@ class Program:
     def alive(self):
         return self.process.poll() is None
 
-    def tail(self, count=15):
-        return "\n".join(text for _, _, text in self.snapshot()[-count:])
+    def tail(self, count=12):
+        said = [text for _, _, text in self.snapshot() if "qt.scenegraph.time" not in text]
+        return "\n".join(said[-count:])
 
 
 class Programs:
@@ -149,9 +154,10 @@ class Programs:
         else:
             signal_group(program.pid, signal.SIGKILL)  # children left behind
 
-    def stop_all(self):
+    def stop_all(self, keep=()):
         for program in reversed(self._all):
-            self.stop(program, grace=2.0)
+            if program not in keep:
+                self.stop(program, grace=2.0)
 
 
 def send(pid, signum):
@@ -398,7 +404,7 @@ def clock_document(extra=None):
 
 # ---------------------------------------------------------------- media
 
-def make_media(media_dir, programs):
+def make_media(media_dir):
     """The slides, the 1080p30 loop and the 1 GiB video, made once per build folder."""
     media_dir.mkdir(parents=True, exist_ok=True)
     sources = ["testsrc2=size=1920x1080", "mandelbrot=size=1920x1080", "smptehdbars=size=1920x1080",
@@ -444,7 +450,7 @@ class Bench:
         self.shots.mkdir(exist_ok=True)
         self.xvfb, self.display = self._start_xvfb()
         self.service = ContentService(self.build / "bench-media")
-        self.slides, self.loop, self.big = make_media(self.build / "bench-media", programs)
+        self.slides, self.loop, self.big = make_media(self.build / "bench-media")
         self.results = []  # (figure, value text, target text, met or None)
         self.notes = []
 
@@ -758,10 +764,11 @@ class Bench:
         self.heading("frame pacing: clock on show while a 1 GiB video downloads and is committed "
                      "(arrives with the 60 s refresh)")
         big = self.big
-        self.service.reset([clock_document(), clock_document(lambda d: d.element("video", big, 10))])
+        self.service.reset([clock_document()])
         folders = self.player_folders()
         player = self.start_player(folders)
         self.wait_for_canvas(player)
+        self.service.documents = [clock_document(lambda d: d.element("video", big, 10))]
         requested = self.wait_for(
             lambda: next((t for t, w, n in self.service.events if w == "media-start" and n == big), None),
             90, player, "the refresh's download of the 1 GiB video")
@@ -777,14 +784,20 @@ class Bench:
         end = committed + 3.0
         before = [t for t in frames if t < requested]
         inside = ([before[-1]] if before else []) + [t for t in frames if requested <= t <= end]
-        gaps = [b - a for a, b in zip(inside, inside[1:])]
+        gaps = [(b - a, b) for a, b in zip(inside, inside[1:])]
         if not gaps:
             raise BenchError("no frames while the video downloaded")
-        longest = max(gaps)
-        self.record("download sent by the server, s", f"{(sent or committed) - requested:.2f}")
+        longest, ending = max(gaps)
+        sent = sent or committed
+        during = max((gap for gap, end_at in gaps if end_at <= sent), default=0.0)
+        after = max((gap for gap, end_at in gaps if end_at > sent), default=0.0)
+        self.record("download sent by the server, s", f"{sent - requested:.2f}")
         self.record("request to file committed in the cache, s", f"{committed - requested:.2f}")
-        self.record("frames in that time + 3 s", f"{len(inside)}")
-        self.record("longest gap between two frames, s", f"{longest:.3f}", "<= 1.100", longest <= 1.1)
+        self.record("frames from the request to 3 s after the commit", f"{len(inside)}")
+        self.record("longest gap while the bytes arrive, s", f"{during:.3f}")
+        self.record("longest gap from the last byte to 3 s after commit, s", f"{after:.3f}")
+        self.record("longest gap between two frames, s", f"{longest:.3f} (ends at +{ending - requested:.1f} s)",
+                    "<= 1.100", longest <= 1.1)
 
 
 def run_media_download(build):
@@ -808,7 +821,7 @@ def main():
     programs = Programs()
 
     def out_of_time(signum, frame):
-        raise BenchError(f"stopped: over {arguments.time_limit:.0f} s")
+        raise OutOfTime(f"stopped after {arguments.time_limit:.0f} s")
 
     def stop_now(signum, frame):
         raise SystemExit(128 + signum)
@@ -820,6 +833,7 @@ def main():
     work = tempfile.mkdtemp(prefix="pantalla-bench-")
     bench = None
     failed = []
+    download_met = True
     begun = time.monotonic()
     try:
         bench = Bench(arguments.build, work, programs)
@@ -831,24 +845,35 @@ def main():
                 try:
                     getattr(bench, name)()
                 except BenchError as error:
-                    print(f"  {name}: FAILED: {error}", flush=True)
+                    print(f"  {name}: COULD NOT RUN: {error}", flush=True)
                     failed.append(name)
-        download_met = run_media_download(arguments.build) if "download" in wanted else True
+                finally:
+                    programs.stop_all(keep=[bench.xvfb])
+        if "download" in wanted:
+            download_met = run_media_download(arguments.build)
+    except (BenchError, OutOfTime, subprocess.SubprocessError) as error:
+        print(f"pantalla bench: {error}", flush=True)
+        failed.append("the run")
     finally:
         signal.alarm(0)
         programs.stop_all()
         if bench:
             bench.service.close()
         shutil.rmtree(work, ignore_errors=True)
+    if bench is None:
+        return 1
     for note in bench.notes:
         print(f"note: {note}")
-    missed = [figure for figure, _, _, met in bench.results if met is False]
-    if not download_met:
-        missed.append("media download")
-    print(f"\npantalla bench: {len(bench.results) and sum(1 for r in bench.results if r[3] is not None) + 1} targets, "
-          f"{len(missed)} missed{': ' + ', '.join(missed) if missed else ''}; "
-          f"{'failed: ' + ', '.join(failed) + '; ' if failed else ''}"
-          f"screenshots in {bench.shots}; {time.monotonic() - begun:.0f} s")
+    judged = [(figure, met) for figure, _, _, met in bench.results if met is not None]
+    missed = [figure for figure, met in judged if not met]
+    if "download" in wanted:
+        judged.append(("media download", download_met))
+        if not download_met:
+            missed.append("media download")
+    print(f"\npantalla bench: {len(judged) - len(missed)} of {len(judged)} targets met"
+          f"{'; missed: ' + ', '.join(missed) if missed else ''}"
+          f"{'; could not run: ' + ', '.join(failed) if failed else ''}; "
+          f"screenshots in {bench.shots}; {time.monotonic() - begun:.0f} s", flush=True)
     return 1 if missed or failed else 0
 
 
