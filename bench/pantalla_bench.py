@@ -452,6 +452,7 @@ class Bench:
         self.service = ContentService(self.build / "bench-media")
         self.slides, self.loop, self.big = make_media(self.build / "bench-media")
         self.results = []  # (figure, value text, target text, met or None)
+        self.current = ""
         self.notes = []
 
     # --- the screen
@@ -591,11 +592,12 @@ class Bench:
     # --- recording
 
     def record(self, figure, value, target=None, met=None):
-        self.results.append((figure, value, target or "", met))
+        self.results.append((f"{self.current}: {figure}", value, target or "", met))
         mark = "" if met is None else ("MET" if met else "MISSED")
         print(f"  {figure:<52} {value:>24}  {target or '':<22} {mark}", flush=True)
 
-    def heading(self, text):
+    def heading(self, name, text):
+        self.current = name
         print(f"\n== {text}", flush=True)
 
     # --- steady state
@@ -613,20 +615,25 @@ class Bench:
         return {"cpu": (cpu1 - cpu0) * STEADY_S / (t1 - t0), "x": (x1 - x0) * STEADY_S / (t1 - t0),
                 "pss": pss, "window": (t0, t1), "processes": len(process_tree(program.pid))}
 
-    def steady(self):
-        self.heading(f"steady state: full-screen slideshow of {len(self.slides)} 1920x1080 JPEGs (5 s each), "
-                     f"clock, weather, 2 overlays; {STEADY_S:.0f} s after a {WARM_UP_S:.0f} s warm-up")
+    def steady_player(self, renderer_env, shot):
         self.service.reset([steady_document(self.slides)])
-        player = self.start_player(self.player_folders())
+        player = self.start_player(self.player_folders(), renderer_env)
         measured = self.steady_cpu_pss(player, lambda: self.wait_for_canvas(player))
         t0, t1 = measured["window"]
-        frames = [t for t in self.frames(player) if t0 <= t <= t1]
+        measured["redraws"] = len([t for t in self.frames(player) if t0 <= t <= t1]) / (t1 - t0)
+        measured["setup"] = self.render_setup(player)
         fetched = sorted({name for _, what, name in self.service.events if what == "media-end"})
-        self.screenshot("steady-player")
-        setup = self.render_setup(player)
+        self.screenshot(shot)
         self.programs.stop(player)
         if len(fetched) < len(self.slides):
             raise BenchError(f"the player fetched only {fetched}")
+        return measured
+
+    def steady(self):
+        self.heading("steady", f"steady state: full-screen slideshow of {len(self.slides)} 1920x1080 JPEGs "
+                     f"(5 s each), clock, weather, 2 overlays; {STEADY_S:.0f} s after a {WARM_UP_S:.0f} s warm-up")
+        measured = self.steady_player({}, "steady-player")
+        by_renderer = {name: self.steady_player(env, f"steady-player-{name}") for name, env in RENDERERS.items()}
 
         self.service.reset()
         chromium = self.start_chromium("steady.html?slides=" + ",".join(self.slides))
@@ -636,8 +643,7 @@ class Bench:
         self.screenshot("steady-chromium")
         self.programs.stop(chromium)
 
-        for line in setup:
-            print(f"  player: {line}")
+        print(f"  player (default start): {'; '.join(measured['setup'])}")
         self.record("player CPU s per 60 s", f"{measured['cpu']:.2f}")
         self.record("Chromium CPU s per 60 s", f"{peer['cpu']:.2f} ({peer['processes']} processes)")
         ratio = measured["cpu"] / peer["cpu"]
@@ -646,8 +652,14 @@ class Bench:
         self.record("Chromium PSS MiB (whole tree)", f"{peer['pss']:.0f}")
         ratio = measured["pss"] / peer["pss"]
         self.record("player / Chromium PSS", f"{ratio:.2f}", "<= 0.25", ratio <= 0.25)
-        self.record("player redraws per second", f"{len(frames) / (t1 - t0):.2f}")
+        self.record("player redraws per second", f"{measured['redraws']:.2f}")
         self.record("X server CPU s per 60 s, player / Chromium", f"{measured['x']:.2f} / {peer['x']:.2f}")
+        for name, other in by_renderer.items():
+            print(f"  [{name}] {'; '.join(other['setup'])}")
+            self.record(f"{name} renderer: CPU s, PSS MiB, redraws/s",
+                        f"{other['cpu']:.2f}, {other['pss']:.0f}, {other['redraws']:.2f}")
+            self.record(f"{name} renderer: CPU, PSS / Chromium",
+                        f"{other['cpu'] / peer['cpu']:.2f}, {other['pss'] / peer['pss']:.2f}")
         if loaded.get("pictures") != loaded.get("of"):
             self.notes.append(f"Chromium decoded {loaded.get('pictures')} of {loaded.get('of')} pictures")
 
@@ -665,7 +677,7 @@ class Bench:
         return (cpu1 - cpu0) * scale, (x1 - x0) * scale, t0, t1
 
     def video(self):
-        self.heading(f"video: full-screen 1080p{VIDEO_FPS} H.264 loop (10 s, testsrc2); "
+        self.heading("video", f"video: full-screen 1080p{VIDEO_FPS} H.264 loop (10 s, testsrc2); "
                      f"{VIDEO_S:.0f} s after a {VIDEO_WARM_UP_S:.0f} s warm-up")
         self.service.reset([video_document(self.loop)])
         player = self.start_player(self.player_folders())
@@ -728,7 +740,7 @@ class Bench:
     # --- start-up
 
     def startup(self):
-        self.heading(f"start-up: process start to first frame and to the canvas, media cached; "
+        self.heading("start-up", f"start-up: process start to first frame and to the canvas, media cached; "
                      f"median of {STARTUP_ROUNDS}")
         for renderer, renderer_env in RENDERERS.items():
             self.service.reset([steady_document(self.slides)])
@@ -761,7 +773,7 @@ class Bench:
     # --- frame pacing during a large download
 
     def pacing(self):
-        self.heading("frame pacing: clock on show while a 1 GiB video downloads and is committed "
+        self.heading("pacing", "frame pacing: clock on show while a 1 GiB video downloads and is committed "
                      "(arrives with the 60 s refresh)")
         big = self.big
         self.service.reset([clock_document()])
