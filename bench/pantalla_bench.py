@@ -542,13 +542,20 @@ class Bench:
     # --- what a player says
 
     @staticmethod
-    def frames(program):
-        """Monotonic times of the frames the player's scene graph rendered."""
+    def frames(program, drawn_only=False):
+        """Monotonic times of the frames the player's scene graph rendered. The
+        threaded loop also reports a frame, all its timings zero, while the window
+        has no surface yet; drawn_only leaves those out."""
         times = []
         for _, kind, text in program.snapshot():
             match = QT_LINE.match(text)
-            if match and match.group(2) == "qt.scenegraph.time.renderloop" and FRAME_MESSAGE.search(match.group(3)):
-                times.append(float(match.group(1)))
+            if not match or match.group(2) != "qt.scenegraph.time.renderloop":
+                continue
+            said = FRAME_MESSAGE.search(match.group(3))
+            if said:
+                timings = [int(n) for n in re.findall(r"\d+", match.group(3)[said.end():])]
+                if not drawn_only or any(timings):
+                    times.append(float(match.group(1)))
         return times
 
     @staticmethod
@@ -756,7 +763,7 @@ class Bench:
                 self.service.reset([steady_document(self.slides)])
                 player = self.start_player(folders, renderer_env)
                 shown = self.wait_for_canvas(player)
-                first.append(self.frames(player)[0] - player.started)
+                first.append(self.frames(player, drawn_only=True)[0] - player.started)
                 canvas.append(shown - player.started)
                 fetched = [n for _, w, n in self.service.events if w == "media-start"]
                 time.sleep(0.5)
