@@ -27,7 +27,6 @@ import sys
 import tempfile
 import threading
 import time
-import uuid
 from pathlib import Path
 
 # How the player under test is started, apart from the bench's own settings
@@ -547,7 +546,7 @@ class Bench:
         threaded loop also reports a frame, all its timings zero, while the window
         has no surface yet; drawn_only leaves those out."""
         times = []
-        for _, kind, text in program.snapshot():
+        for _, _, text in program.snapshot():
             match = QT_LINE.match(text)
             if not match or match.group(2) != "qt.scenegraph.time.renderloop":
                 continue
