@@ -559,9 +559,11 @@ class Bench:
 
     @staticmethod
     def render_setup(program):
-        """What the scene graph says about itself at start: loop and OpenGL renderer."""
+        """What the player and its scene graph say at start about the renderer."""
         said = []
-        for _, _, text in program.snapshot():
+        for _, kind, text in program.snapshot():
+            if kind == "out" and re.search(r"render", text, re.IGNORECASE):
+                said.append(text.strip())
             match = QT_LINE.match(text)
             if match and match.group(2) == "qt.scenegraph.general":
                 message = match.group(3)
