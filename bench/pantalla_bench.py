@@ -44,6 +44,7 @@ RENDERERS = {
 SCREEN = (1920, 1080)
 WARM_UP_S = 10.0
 STEADY_S = 60.0
+PSS_SAMPLE_S = 5.0
 VIDEO_WARM_UP_S = 5.0
 VIDEO_S = 30.0
 VIDEO_FPS = 30
@@ -615,13 +616,17 @@ class Bench:
         start = program.started + WARM_UP_S
         time.sleep(max(0.0, start - time.monotonic()))
         cpu0, x0, t0 = tree_cpu_seconds(program.pid), self.xvfb_cpu(), time.monotonic()
-        time.sleep(STEADY_S)
+        # PSS moves with the pictures held at the moment, so it is sampled across the window.
+        pss = []
+        while time.monotonic() < t0 + STEADY_S:
+            time.sleep(min(PSS_SAMPLE_S, max(0.0, t0 + STEADY_S - time.monotonic())))
+            pss.append(tree_pss_mib(program.pid))
         cpu1, x1, t1 = tree_cpu_seconds(program.pid), self.xvfb_cpu(), time.monotonic()
-        pss = tree_pss_mib(program.pid)
         if not program.alive():
             raise BenchError(f"{program.name} stopped during the measurement:\n{program.tail()}")
         return {"cpu": (cpu1 - cpu0) * STEADY_S / (t1 - t0), "x": (x1 - x0) * STEADY_S / (t1 - t0),
-                "pss": pss, "window": (t0, t1), "processes": len(process_tree(program.pid))}
+                "pss": statistics.mean(pss), "pss_max": max(pss), "window": (t0, t1),
+                "processes": len(process_tree(program.pid))}
 
     def steady_player(self, renderer_env, shot):
         self.service.reset([steady_document(self.slides)])
@@ -656,15 +661,15 @@ class Bench:
         self.record("Chromium CPU s per 60 s", f"{peer['cpu']:.2f} ({peer['processes']} processes)")
         ratio = measured["cpu"] / peer["cpu"]
         self.record("player / Chromium CPU", f"{ratio:.2f}", "<= 0.25", ratio <= 0.25)
-        self.record("player PSS MiB", f"{measured['pss']:.0f}")
-        self.record("Chromium PSS MiB (whole tree)", f"{peer['pss']:.0f}")
+        self.record("player PSS MiB, mean (max)", f"{measured['pss']:.0f} ({measured['pss_max']:.0f})")
+        self.record("Chromium PSS MiB (whole tree), mean (max)", f"{peer['pss']:.0f} ({peer['pss_max']:.0f})")
         ratio = measured["pss"] / peer["pss"]
         self.record("player / Chromium PSS", f"{ratio:.2f}", "<= 0.25", ratio <= 0.25)
         self.record("player redraws per second", f"{measured['redraws']:.2f}")
         self.record("X server CPU s per 60 s, player / Chromium", f"{measured['x']:.2f} / {peer['x']:.2f}")
         for name, other in by_renderer.items():
             print(f"  [{name}] {'; '.join(other['setup'])}")
-            self.record(f"{name} renderer: CPU s, PSS MiB, redraws/s",
+            self.record(f"{name} renderer: CPU s, mean PSS MiB, redraws/s",
                         f"{other['cpu']:.2f}, {other['pss']:.0f}, {other['redraws']:.2f}")
             self.record(f"{name} renderer: CPU, PSS / Chromium",
                         f"{other['cpu'] / peer['cpu']:.2f}, {other['pss'] / peer['pss']:.2f}")
