@@ -30,15 +30,13 @@ import time
 from pathlib import Path
 
 # How the player under test is started, apart from the bench's own settings
-# (addresses, folders, logging). The deployed start is full screen, no
-# PANTALLA_WINDOW; a bare X server needs the window size until full screen there works.
-PLAYER_START_ENV = {"PANTALLA_WINDOW": "1920x1080"}
+# (addresses, folders, logging): as deployed, full screen, no PANTALLA_WINDOW.
+PLAYER_START_ENV = {}
 
-# The renderers measured at start-up. PANTALLA_RENDERER is ignored by a player
-# that predates it; QT_QUICK_BACKEND then picks Qt's software scene graph.
+# The renderers measured beside the default start.
 RENDERERS = {
     "gpu": {"PANTALLA_RENDERER": "gpu"},
-    "software": {"PANTALLA_RENDERER": "software", "QT_QUICK_BACKEND": "software"},
+    "software": {"PANTALLA_RENDERER": "software"},
 }
 
 SCREEN = (1920, 1080)
