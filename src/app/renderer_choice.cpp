@@ -21,6 +21,9 @@ RendererChoice chooseRenderer(RendererSetting setting, const std::function<OpenG
         break;
     }
     const OpenGlProbe openGl = probe();
+    if (!openGl.graphicsDevice) {
+        return {true, kSoftware.arg(QStringLiteral("no hay dispositivo gráfico"))};
+    }
     if (!openGl.usable) {
         return {true, kSoftware.arg(QStringLiteral("OpenGL no se puede usar"))};
     }

@@ -1,12 +1,30 @@
 #include "platform/opengl_probe.h"
 
+#include <QDir>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
 
 namespace pantalla {
 
+namespace {
+
+bool hasGraphicsDevice() {
+#ifdef Q_OS_LINUX
+    return !QDir(QStringLiteral("/dev/dri"))
+                .entryList({QStringLiteral("renderD*")}, QDir::System | QDir::Files)
+                .isEmpty();
+#else
+    return true;
+#endif
+}
+
+}  // namespace
+
 OpenGlProbe probeOpenGl() {
+    if (!hasGraphicsDevice()) {
+        return {false, {}, false};
+    }
     QOffscreenSurface surface;
     surface.create();
     QOpenGLContext context;

@@ -1,5 +1,6 @@
 #include "support/process_run.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -50,8 +51,11 @@ private Q_SLOTS:
     void theRendererChoiceIsOneLineAtStart_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("line");
-        // No GPU here: OpenGL is Mesa's llvmpipe, or none at all without a display.
-        const QString automatic = qEnvironmentVariableIsEmpty("DISPLAY")
+        // No GPU here: no graphics device at all, else OpenGL is Mesa's llvmpipe,
+        // or none without a display.
+        const bool device = !QDir(u"/dev/dri"_s).entryList({u"renderD*"_s}, QDir::System | QDir::Files).isEmpty();
+        const QString automatic = !device ? u"Renderizador: software (no hay dispositivo gráfico)"_s
+                                  : qEnvironmentVariableIsEmpty("DISPLAY")
                                       ? u"Renderizador: software (OpenGL no se puede usar)"_s
                                       : u"Renderizador: software (OpenGL dibuja por software: llvmpipe"_s;
         QTest::newRow("unset") << QString() << automatic;

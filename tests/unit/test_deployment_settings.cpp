@@ -154,6 +154,8 @@ private Q_SLOTS:
                                       << u"Renderizador: software (OpenGL dibuja por software: Software Rasterizer (swrast))"_s;
         QTest::newRow("auto, no OpenGL") << automatic << false << QString() << true
                                          << u"Renderizador: software (OpenGL no se puede usar)"_s;
+        QTest::newRow("auto, no graphics device") << automatic << false << u"-"_s << true
+                                                  << u"Renderizador: software (no hay dispositivo gráfico)"_s;
         QTest::newRow("gpu over llvmpipe") << int(RendererSetting::Gpu) << true << u"llvmpipe"_s << false
                                            << u"Renderizador: GPU (PANTALLA_RENDERER=gpu)"_s;
         QTest::newRow("software over hardware") << int(RendererSetting::Software) << true << u"Mesa Intel(R) UHD"_s
@@ -170,7 +172,8 @@ private Q_SLOTS:
         int probes = 0;
         const RendererChoice choice = chooseRenderer(static_cast<RendererSetting>(setting), [&] {
             ++probes;
-            return OpenGlProbe{usable, glRenderer};
+            // "-" stands for a machine without a graphics device.
+            return OpenGlProbe{usable, glRenderer, glRenderer != u"-"_s};
         });
         QCOMPARE(choice.software, software);
         QCOMPARE(choice.line, line);
