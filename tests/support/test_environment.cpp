@@ -1,5 +1,6 @@
 #include "support/test_environment.h"
 
+#include <QFile>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(PantallaPlugin)
@@ -24,6 +25,11 @@ PrivateTmpDir::~PrivateTmpDir() {
     } else {
         qunsetenv("TMPDIR");
     }
+}
+
+QByteArray fileContents(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 QByteArray patternedBytes(qsizetype size) {

@@ -71,6 +71,9 @@ public:
     using DisplayProvider::setLoading;
 };
 
+// The whole content of the file at `path`, or "<missing>".
+[[nodiscard]] QByteArray fileContents(const QString& path);
+
 // `size` bytes of a pattern that does not repeat every 256 bytes, so a piece
 // lost, doubled or out of order shows in a comparison.
 [[nodiscard]] QByteArray patternedBytes(qsizetype size);

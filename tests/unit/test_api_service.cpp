@@ -22,15 +22,6 @@ using namespace pantalla;
 using namespace pantalla::test;
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QByteArray fileContents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-}  // namespace
-
 class ApiServiceTest : public QObject {
     Q_OBJECT
 

@@ -19,11 +19,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray fileContents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 // The file-size limit of the process lowered while it lives, so that a write
 // past it fails (EFBIG) instead of stopping the process.
 class FileSizeLimit {
