@@ -37,7 +37,8 @@ qint64 median(QList<qint64> values) {
 // Where the cache keeps the download of `url`.
 std::optional<QString> cachedPath(const QString& url) {
     const auto name = MediaCache::fileNameFor(url);
-    return name ? std::optional<QString>(MediaCache::directory() + QLatin1Char('/') + *name) : std::nullopt;
+    return name ? std::optional<QString>(MediaCache::directory() + QLatin1Char('/') + *name)
+                : std::nullopt;
 }
 
 // A line of /proc/self/status in KiB, e.g. "VmRSS" or "VmHWM".
@@ -101,11 +102,14 @@ int main(int argc, char** argv) {
     QObject inServerThread;
     inServerThread.moveToThread(&serverThread);
     LoopbackHttpServer* server = nullptr;
-    QMetaObject::invokeMethod(&inServerThread, [&] {
-        server = new LoopbackHttpServer;
-        server->respond(QStringLiteral("/media/big.bin"),
-                        ScriptedResponse::fromFile(source, "application/octet-stream"));
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &inServerThread,
+        [&] {
+            server = new LoopbackHttpServer;
+            server->respond(QStringLiteral("/media/big.bin"),
+                            ScriptedResponse::fromFile(source, "application/octet-stream"));
+        },
+        Qt::BlockingQueuedConnection);
     const QString url = server->address(QStringLiteral("/media/big.bin"));
 
     // Rounds alternate between the player and curl so that both meet the same
@@ -129,14 +133,16 @@ int main(int argc, char** argv) {
         QFile::remove(curlTarget);
         QProcess curl;
         timer.restart();
-        curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), curlTarget, url});
+        curl.start(QStringLiteral("curl"),
+                   {QStringLiteral("-s"), QStringLiteral("-o"), curlTarget, url});
         curl.waitForFinished(-1);
         curlTimes.append(timer.elapsed());
         curlOk = curlOk && curl.exitCode() == 0 && QFile(curlTarget).size() == kFileSize;
     }
     const qint64 peakKiB = statusKiB("VmHWM");
 
-    QMetaObject::invokeMethod(&inServerThread, [&] { delete server; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &inServerThread, [&] { delete server; }, Qt::BlockingQueuedConnection);
     serverThread.quit();
     serverThread.wait();
 
@@ -147,14 +153,17 @@ int main(int argc, char** argv) {
     const double reference = mibPerSecond(kFileSize, curlMs);
     out << "media download of 1 GiB over loopback, median of " << kRounds << " rounds\n"
         << "  peak memory above idle: " << QString::number(aboveIdleMiB, 'f', 1) << " MiB"
-        << (peakReset ? "" : " (peak not reset: includes start-up)") << " (target < " << kMemoryTargetMiB << ")\n"
+        << (peakReset ? "" : " (peak not reset: includes start-up)") << " (target < "
+        << kMemoryTargetMiB << ")\n"
         << "  player: " << QString::number(player, 'f', 0) << " MiB/s in " << playerMs << " ms\n"
-        << "  curl -o: " << (curlOk ? QString::number(reference, 'f', 0) + QStringLiteral(" MiB/s in ")
-                                          + QString::number(curlMs) + QStringLiteral(" ms")
-                                    : QStringLiteral("failed"))
+        << "  curl -o: "
+        << (curlOk ? QString::number(reference, 'f', 0) + QStringLiteral(" MiB/s in ") +
+                         QString::number(curlMs) + QStringLiteral(" ms")
+                   : QStringLiteral("failed"))
         << "\n  ratio: " << QString::number(reference > 0 ? player / reference : 0.0, 'f', 2)
         << " (target >= " << kThroughputTarget << ")" << Qt::endl;
-    const bool met = aboveIdleMiB < kMemoryTargetMiB && curlOk && player >= kThroughputTarget * reference;
+    const bool met =
+        aboveIdleMiB < kMemoryTargetMiB && curlOk && player >= kThroughputTarget * reference;
     out << (met ? "targets met" : "targets missed") << Qt::endl;
     return met ? 0 : 1;
 }

@@ -7,8 +7,8 @@
 #include "platform/video_backend.h"
 #include "platform/window_system.h"
 
-#include <QGuiApplication>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QGuiApplication>
 
 #include <cstdio>
 

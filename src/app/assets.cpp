@@ -21,8 +21,9 @@ QString Assets::directory() {
     if (!chosenDirectory().isEmpty()) {
         return chosenDirectory();
     }
-    const QString beside = QDir::cleanPath(QDir(QCoreApplication::applicationDirPath())
-                                               .filePath(QString::fromUtf8(PANTALLA_ASSETS_FROM_BINARY)));
+    const QString beside =
+        QDir::cleanPath(QDir(QCoreApplication::applicationDirPath())
+                            .filePath(QString::fromUtf8(PANTALLA_ASSETS_FROM_BINARY)));
     const QString source = QString::fromUtf8(PANTALLA_SOURCE_ASSETS_DIR);
     return QDir(beside).exists() || !QDir(source).exists() ? beside : source;
 }

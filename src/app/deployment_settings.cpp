@@ -31,10 +31,12 @@ QUrl readAddress(const QProcessEnvironment& environment, const AddressRule& rule
         refuse(rule.variable, value, QStringLiteral("is not an absolute address with a host"));
     }
     const bool secure = url.scheme() == QLatin1StringView("https");
-    const bool loopbackHttp = url.scheme() == QLatin1StringView("http") && isLoopbackHost(url.host());
+    const bool loopbackHttp =
+        url.scheme() == QLatin1StringView("http") && isLoopbackHost(url.host());
     if (!secure && !loopbackHttp) {
         refuse(rule.variable, value,
-               QStringLiteral("must start with https:// (http:// only for 127.0.0.0/8, ::1 or localhost)"));
+               QStringLiteral(
+                   "must start with https:// (http:// only for 127.0.0.0/8, ::1 or localhost)"));
     }
     if (!url.userInfo().isEmpty()) {
         refuse(rule.variable, value, QStringLiteral("must not carry a user name or password"));
@@ -100,7 +102,8 @@ bool isLoopbackHost(const QString& host) {
 DeploymentSettings DeploymentSettings::fromEnvironment(const QProcessEnvironment& environment) {
     DeploymentSettings settings;
     settings.contentServiceBaseUrl = readAddress(
-        environment, {"PANTALLA_CONTENT_SERVICE_URL", PANTALLA_DEFAULT_CONTENT_SERVICE_URL, "/device/"});
+        environment,
+        {"PANTALLA_CONTENT_SERVICE_URL", PANTALLA_DEFAULT_CONTENT_SERVICE_URL, "/device/"});
     settings.mediaBaseUrl =
         readAddress(environment, {"PANTALLA_MEDIA_BASE_URL", PANTALLA_DEFAULT_MEDIA_BASE_URL, "/"});
     settings.pairingBaseUrl = readAddress(

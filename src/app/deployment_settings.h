@@ -22,9 +22,9 @@ enum class RendererSetting { Auto, Gpu, Software };
 
 // The addresses of the services this screen talks to, and how its window is shown.
 struct DeploymentSettings {
-    QUrl contentServiceBaseUrl;  // ends in /device/
-    QUrl mediaBaseUrl;           // ends in /
-    QUrl pairingBaseUrl;         // ends in /device/
+    QUrl contentServiceBaseUrl;       // ends in /device/
+    QUrl mediaBaseUrl;                // ends in /
+    QUrl pairingBaseUrl;              // ends in /device/
     std::optional<QSize> windowSize;  // none: full screen
     RendererSetting renderer = RendererSetting::Auto;
 

@@ -11,7 +11,8 @@ FullScreenWindow::FullScreenWindow(QWindow* window) : QObject(window), m_window(
     m_window->setCursor(Qt::BlankCursor);
     connect(m_window, &QWindow::screenChanged, this, &FullScreenWindow::followScreen);
     // An output plugged in, unplugged or made primary: the player moves to the primary one.
-    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &FullScreenWindow::moveToPrimaryScreen);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this,
+            &FullScreenWindow::moveToPrimaryScreen);
     connect(qGuiApp, &QGuiApplication::screenAdded, this, &FullScreenWindow::moveToPrimaryScreen);
     connect(qGuiApp, &QGuiApplication::screenRemoved, this, &FullScreenWindow::moveToPrimaryScreen);
     followScreen(m_window->screen());
@@ -20,7 +21,8 @@ FullScreenWindow::FullScreenWindow(QWindow* window) : QObject(window), m_window(
 void FullScreenWindow::followScreen(QScreen* screen) {
     QObject::disconnect(m_screenGeometry);
     if (screen != nullptr) {
-        m_screenGeometry = connect(screen, &QScreen::geometryChanged, this, &FullScreenWindow::cover);
+        m_screenGeometry =
+            connect(screen, &QScreen::geometryChanged, this, &FullScreenWindow::cover);
     }
     cover();
 }

@@ -13,12 +13,12 @@ const QString kSoftware = QStringLiteral("Renderizador: software (%1)");
 
 RendererChoice chooseRenderer(RendererSetting setting, const std::function<OpenGlProbe()>& probe) {
     switch (setting) {
-    case RendererSetting::Gpu:
-        return {false, kGpu.arg(QStringLiteral("PANTALLA_RENDERER=gpu"))};
-    case RendererSetting::Software:
-        return {true, kSoftware.arg(QStringLiteral("PANTALLA_RENDERER=software"))};
-    case RendererSetting::Auto:
-        break;
+        case RendererSetting::Gpu:
+            return {false, kGpu.arg(QStringLiteral("PANTALLA_RENDERER=gpu"))};
+        case RendererSetting::Software:
+            return {true, kSoftware.arg(QStringLiteral("PANTALLA_RENDERER=software"))};
+        case RendererSetting::Auto:
+            break;
     }
     const OpenGlProbe openGl = probe();
     if (!openGl.graphicsDevice) {
@@ -28,13 +28,15 @@ RendererChoice chooseRenderer(RendererSetting setting, const std::function<OpenG
         return {true, kSoftware.arg(QStringLiteral("OpenGL no se puede usar"))};
     }
     if (isSoftwareRasterizer(openGl.renderer)) {
-        return {true, kSoftware.arg(QStringLiteral("OpenGL dibuja por software: ") + openGl.renderer)};
+        return {true,
+                kSoftware.arg(QStringLiteral("OpenGL dibuja por software: ") + openGl.renderer)};
     }
     return {false, kGpu.arg(QStringLiteral("OpenGL por hardware: ") + openGl.renderer)};
 }
 
 void applyRenderer(const RendererChoice& choice) {
-    QQuickWindow::setGraphicsApi(choice.software ? QSGRendererInterface::Software : QSGRendererInterface::OpenGL);
+    QQuickWindow::setGraphicsApi(choice.software ? QSGRendererInterface::Software
+                                                 : QSGRendererInterface::OpenGL);
 }
 
 }  // namespace pantalla

@@ -19,7 +19,8 @@ struct RendererChoice {
 // Auto takes the GPU scene graph over hardware OpenGL only: a software
 // rasterizer repaints the whole window per frame, the software scene graph
 // only what changed.
-[[nodiscard]] RendererChoice chooseRenderer(RendererSetting setting, const std::function<OpenGlProbe()>& probe);
+[[nodiscard]] RendererChoice chooseRenderer(RendererSetting setting,
+                                            const std::function<OpenGlProbe()>& probe);
 
 // Makes the choice Qt Quick's; before any window exists.
 void applyRenderer(const RendererChoice& choice);

@@ -2,9 +2,9 @@
 
 #include "providers/display_provider.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QPointer>
 #include <QQuickItem>
-#include <QtQml/qqmlregistration.h>
 
 namespace pantalla {
 
@@ -20,7 +20,8 @@ struct Display;
 class RotatedScreenWrapper : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(pantalla::DisplayProvider* provider READ provider WRITE setProvider NOTIFY providerChanged FINAL)
+    Q_PROPERTY(pantalla::DisplayProvider* provider READ provider WRITE setProvider NOTIFY
+                   providerChanged FINAL)
     Q_PROPERTY(QQuickItem* child READ child WRITE setChild NOTIFY childChanged FINAL)
     Q_PROPERTY(int quarterTurns READ quarterTurns NOTIFY quarterTurnsChanged FINAL)
     Q_CLASSINFO("DefaultProperty", "child")

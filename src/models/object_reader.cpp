@@ -133,8 +133,9 @@ double ObjectReader::decimal(std::string_view key) const {
         if (const auto number = parseDecimalText(toQString(*value))) {
             return *number;
         }
-        throw ParseError(ParseError::Kind::Format, pathOf(key),
-                         "expected a number, found the string \"" + value->get<std::string>() + "\"");
+        throw ParseError(
+            ParseError::Kind::Format, pathOf(key),
+            "expected a number, found the string \"" + value->get<std::string>() + "\"");
     }
     throw ParseError(ParseError::Kind::Format, pathOf(key),
                      std::string("expected a number, found ") + kindName(value));

@@ -44,7 +44,8 @@ void DiagnosticLog::drain() {
         return;
     }
     qsizetype written = 0;
-    while (!m_queue.empty() && (written == 0 || written + m_queue.front().size() <= kBytesPerSecond)) {
+    while (!m_queue.empty() &&
+           (written == 0 || written + m_queue.front().size() <= kBytesPerSecond)) {
         written += m_queue.front().size() + 1;
         Console::writeLine(m_queue.front());
         m_queue.pop_front();

@@ -12,7 +12,8 @@ using namespace Qt::StringLiterals;
 
 QDBusPendingCall inhibitScreenSaver(const QDBusConnection& bus) {
     if (!bus.isConnected()) {
-        Console::writeLine(u"No hay bus de sesión D-Bus: no se puede impedir que la pantalla se apague"_s);
+        Console::writeLine(
+            u"No hay bus de sesión D-Bus: no se puede impedir que la pantalla se apague"_s);
         return QDBusPendingCall::fromError(bus.lastError());
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -21,12 +22,14 @@ QDBusPendingCall inhibitScreenSaver(const QDBusConnection& bus) {
     call << u"Pantalla de Sala de Espera"_s << u"Pantalla de señalización siempre encendida"_s;
     const QDBusPendingCall request = bus.asyncCall(call);
     auto* watcher = new QDBusPendingCallWatcher(request);
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* finished) {
-        if (finished->isError()) {
-            Console::writeLine(u"No se pudo impedir que la pantalla se apague: "_s + finished->error().message());
-        }
-        finished->deleteLater();
-    });
+    QObject::connect(
+        watcher, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* finished) {
+            if (finished->isError()) {
+                Console::writeLine(u"No se pudo impedir que la pantalla se apague: "_s +
+                                   finished->error().message());
+            }
+            finished->deleteLater();
+        });
     return request;
 }
 

@@ -43,7 +43,8 @@ TimerHandle ManualScheduler::periodic(milliseconds period, std::function<void()>
 
 TimerHandle ManualScheduler::schedule(milliseconds delay, milliseconds period,
                                       std::function<void()> callback) {
-    auto entry = std::make_shared<Entry>(Entry{m_now + delay, period, m_sequence++, std::move(callback)});
+    auto entry =
+        std::make_shared<Entry>(Entry{m_now + delay, period, m_sequence++, std::move(callback)});
     m_entries.push_back(entry);
     return std::make_unique<ManualTimer>(entry);
 }
@@ -79,8 +80,8 @@ void ManualScheduler::advance(milliseconds duration) {
 }
 
 int ManualScheduler::activeTimers() const {
-    return static_cast<int>(
-        std::count_if(m_entries.begin(), m_entries.end(), [](const auto& entry) { return entry->armed; }));
+    return static_cast<int>(std::count_if(m_entries.begin(), m_entries.end(),
+                                          [](const auto& entry) { return entry->armed; }));
 }
 
 }  // namespace pantalla

@@ -12,7 +12,8 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setSingleShot(singleShot);
         m_timer.setInterval(interval);
-        QObject::connect(&m_timer, &QTimer::timeout, [callback = std::move(callback)] { callback(); });
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [callback = std::move(callback)] { callback(); });
         m_timer.start();
     }
 
@@ -26,9 +27,9 @@ TimerHandle QtScheduler::oneShot(std::chrono::milliseconds delay, std::function<
     return std::make_unique<QtTimer>(delay, true, std::move(callback));
 }
 
-TimerHandle QtScheduler::periodic(std::chrono::milliseconds period, std::function<void()> callback) {
+TimerHandle QtScheduler::periodic(std::chrono::milliseconds period,
+                                  std::function<void()> callback) {
     return std::make_unique<QtTimer>(period, false, std::move(callback));
 }
-
 
 }  // namespace pantalla

@@ -132,7 +132,8 @@ void QtVideoPlayer::onMediaStatus(QMediaPlayer::MediaStatus status) {
 
 void QtVideoPlayer::onError(QMediaPlayer::Error /*error*/, const QString& text) {
     if (m_opening && !m_opening->isSettled()) {
-        m_opening->fail(failure(text.isEmpty() ? QStringLiteral("the media cannot be played") : text));
+        m_opening->fail(
+            failure(text.isEmpty() ? QStringLiteral("the media cannot be played") : text));
         return;
     }
     if (isInitialized()) {

@@ -20,7 +20,11 @@ QString loadBackendPlugin() {
         const QDir folder(libraryPath + QStringLiteral("/multimedia"));
         for (const QString& file : folder.entryList(QDir::Files)) {
             QPluginLoader plugin(folder.filePath(file));
-            const QJsonArray keys = plugin.metaData().value(QStringLiteral("MetaData")).toObject().value(QStringLiteral("Keys")).toArray();
+            const QJsonArray keys = plugin.metaData()
+                                        .value(QStringLiteral("MetaData"))
+                                        .toObject()
+                                        .value(QStringLiteral("Keys"))
+                                        .toArray();
             if (keys.isEmpty() || (!wanted.isEmpty() && !keys.contains(wanted))) {
                 continue;
             }
@@ -32,7 +36,8 @@ QString loadBackendPlugin() {
     }
     const QString which = wanted.isEmpty() ? QStringLiteral("ninguno") : wanted;
     return QStringLiteral("Error: no se pudo cargar el motor de vídeo (%1)%2")
-        .arg(which, tried.isEmpty() ? QString() : QStringLiteral(": ") + tried.join(QStringLiteral("; ")));
+        .arg(which,
+             tried.isEmpty() ? QString() : QStringLiteral(": ") + tried.join(QStringLiteral("; ")));
 }
 
 QString probePlayer() {
@@ -40,7 +45,8 @@ QString probePlayer() {
     if (probe.isAvailable()) {
         return {};
     }
-    return QStringLiteral("Error: el motor de vídeo no puede reproducir: %1").arg(probe.errorString());
+    return QStringLiteral("Error: el motor de vídeo no puede reproducir: %1")
+        .arg(probe.errorString());
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ void VideoFrameFeed::setPlayer(VideoPlayer* player) {
     disconnect(m_pictures);
     m_player = player;
     if (player != nullptr) {
-        m_pictures = connect(player, &VideoPlayer::pictureChanged, this, &VideoFrameFeed::pushPicture);
+        m_pictures =
+            connect(player, &VideoPlayer::pictureChanged, this, &VideoFrameFeed::pushPicture);
     }
     pushPicture();
     Q_EMIT playerChanged();

@@ -2,10 +2,10 @@
 
 #include "platform/video_player.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QVideoSink>
-#include <QtQml/qqmlregistration.h>
 
 namespace pantalla {
 

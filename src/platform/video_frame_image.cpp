@@ -24,15 +24,20 @@ constexpr std::int32_t fixed(double value) {
     return static_cast<std::int32_t>(value * 65536.0 + (value < 0 ? -0.5 : 0.5));
 }
 
-constexpr YuvMatrix kBt601Video{fixed(255.0 / 219.0), 16, fixed(1.596), fixed(-0.392), fixed(-0.813), fixed(2.017)};
-constexpr YuvMatrix kBt709Video{fixed(255.0 / 219.0), 16, fixed(1.793), fixed(-0.213), fixed(-0.533), fixed(2.112)};
-constexpr YuvMatrix kBt601Full{fixed(1.0), 0, fixed(1.402), fixed(-0.344), fixed(-0.714), fixed(1.772)};
-constexpr YuvMatrix kBt709Full{fixed(1.0), 0, fixed(1.5748), fixed(-0.1873), fixed(-0.4681), fixed(1.8556)};
+constexpr YuvMatrix kBt601Video{fixed(255.0 / 219.0), 16,          fixed(1.596), fixed(-0.392),
+                                fixed(-0.813),        fixed(2.017)};
+constexpr YuvMatrix kBt709Video{fixed(255.0 / 219.0), 16,          fixed(1.793), fixed(-0.213),
+                                fixed(-0.533),        fixed(2.112)};
+constexpr YuvMatrix kBt601Full{fixed(1.0),    0,           fixed(1.402), fixed(-0.344),
+                               fixed(-0.714), fixed(1.772)};
+constexpr YuvMatrix kBt709Full{fixed(1.0),   0, fixed(1.5748), fixed(-0.1873), fixed(-0.4681),
+                               fixed(1.8556)};
 
 // Without a stated colour space, high-definition pictures are taken as BT.709.
 YuvMatrix matrixFor(const QVideoFrameFormat& format) {
     const bool hd = format.colorSpace() == QVideoFrameFormat::ColorSpace_BT709 ||
-                    (format.colorSpace() == QVideoFrameFormat::ColorSpace_Undefined && format.frameHeight() >= 720);
+                    (format.colorSpace() == QVideoFrameFormat::ColorSpace_Undefined &&
+                     format.frameHeight() >= 720);
     if (format.colorRange() == QVideoFrameFormat::ColorRange_Full) {
         return hd ? kBt709Full : kBt601Full;
     }
@@ -52,7 +57,8 @@ struct ChromaPlanes {
     int step;
 };
 
-void convert420(const QVideoFrame& mapped, const ChromaPlanes& chroma, const YuvMatrix& m, QImage& image) {
+void convert420(const QVideoFrame& mapped, const ChromaPlanes& chroma, const YuvMatrix& m,
+                QImage& image) {
     const uchar* luma = mapped.bits(0);
     const int lumaStride = mapped.bytesPerLine(0);
     for (int y = 0; y < image.height(); ++y) {
@@ -67,7 +73,8 @@ void convert420(const QVideoFrame& mapped, const ChromaPlanes& chroma, const Yuv
             const std::int32_t cr = crRow[c] - 128;
             const std::int32_t l = (lumaRow[x] - m.lumaOffset) * m.lumaScale + (1 << 15);
             out[x] = 0xff000000u | clampChannel(l + m.redCr * cr) << 16 |
-                     clampChannel(l + m.greenCb * cb + m.greenCr * cr) << 8 | clampChannel(l + m.blueCb * cb);
+                     clampChannel(l + m.greenCb * cb + m.greenCr * cr) << 8 |
+                     clampChannel(l + m.blueCb * cb);
         }
     }
 }
@@ -76,39 +83,45 @@ QImage convertYuv(const QVideoFrame& mapped) {
     QImage image(mapped.width(), mapped.height(), QImage::Format_RGB32);
     const YuvMatrix matrix = matrixFor(mapped.surfaceFormat());
     switch (mapped.pixelFormat()) {
-    case QVideoFrameFormat::Format_YUV420P:
-        convert420(mapped, {mapped.bits(1), mapped.bits(2), mapped.bytesPerLine(1), 1}, matrix, image);
-        break;
-    case QVideoFrameFormat::Format_YV12:
-        convert420(mapped, {mapped.bits(2), mapped.bits(1), mapped.bytesPerLine(1), 1}, matrix, image);
-        break;
-    case QVideoFrameFormat::Format_NV12:
-        convert420(mapped, {mapped.bits(1), mapped.bits(1) + 1, mapped.bytesPerLine(1), 2}, matrix, image);
-        break;
-    case QVideoFrameFormat::Format_NV21:
-        convert420(mapped, {mapped.bits(1) + 1, mapped.bits(1), mapped.bytesPerLine(1), 2}, matrix, image);
-        break;
-    default:
-        return {};
+        case QVideoFrameFormat::Format_YUV420P:
+            convert420(mapped, {mapped.bits(1), mapped.bits(2), mapped.bytesPerLine(1), 1}, matrix,
+                       image);
+            break;
+        case QVideoFrameFormat::Format_YV12:
+            convert420(mapped, {mapped.bits(2), mapped.bits(1), mapped.bytesPerLine(1), 1}, matrix,
+                       image);
+            break;
+        case QVideoFrameFormat::Format_NV12:
+            convert420(mapped, {mapped.bits(1), mapped.bits(1) + 1, mapped.bytesPerLine(1), 2},
+                       matrix, image);
+            break;
+        case QVideoFrameFormat::Format_NV21:
+            convert420(mapped, {mapped.bits(1) + 1, mapped.bits(1), mapped.bytesPerLine(1), 2},
+                       matrix, image);
+            break;
+        default:
+            return {};
     }
     return image;
 }
 
 // The copy never refers to the mapped frame, which goes when it is unmapped.
 QImage copyOpaque(const QVideoFrame& mapped, QImage::Format format) {
-    const QImage view(mapped.bits(0), mapped.width(), mapped.height(), mapped.bytesPerLine(0), format);
-    return format == QImage::Format_RGB32 ? view.copy() : view.convertToFormat(QImage::Format_RGB32);
+    const QImage view(mapped.bits(0), mapped.width(), mapped.height(), mapped.bytesPerLine(0),
+                      format);
+    return format == QImage::Format_RGB32 ? view.copy()
+                                          : view.convertToFormat(QImage::Format_RGB32);
 }
 
 bool isConvertedHere(QVideoFrameFormat::PixelFormat format) {
     switch (format) {
-    case QVideoFrameFormat::Format_YUV420P:
-    case QVideoFrameFormat::Format_YV12:
-    case QVideoFrameFormat::Format_NV12:
-    case QVideoFrameFormat::Format_NV21:
-        return true;
-    default:
-        return QVideoFrameFormat::imageFormatFromPixelFormat(format) != QImage::Format_Invalid;
+        case QVideoFrameFormat::Format_YUV420P:
+        case QVideoFrameFormat::Format_YV12:
+        case QVideoFrameFormat::Format_NV12:
+        case QVideoFrameFormat::Format_NV21:
+            return true;
+        default:
+            return QVideoFrameFormat::imageFormatFromPixelFormat(format) != QImage::Format_Invalid;
     }
 }
 

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QImage>
 #include <QQuickItem>
 #include <QVideoFrame>
 #include <QVideoSink>
-#include <QtQml/qqmlregistration.h>
 
 namespace pantalla {
 

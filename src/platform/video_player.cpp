@@ -34,7 +34,8 @@ void VideoPlayer::setFactory(Factory factory) {
 void VideoPlayer::attachListener(QObject* listener, std::function<void()> callback) {
     detachListener(listener);
     // Qt disconnects a destroyed listener by itself.
-    m_listeners[listener] = connect(this, &VideoPlayer::stateChanged, listener, std::move(callback));
+    m_listeners[listener] =
+        connect(this, &VideoPlayer::stateChanged, listener, std::move(callback));
 }
 
 void VideoPlayer::detachListener(QObject* listener) {

@@ -1,10 +1,10 @@
 #pragma once
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QSizeF>
 #include <QUrl>
 #include <QVideoFrame>
-#include <QtQml/qqmlregistration.h>
 #ifndef Q_MOC_RUN  // moc cannot parse the coroutine headers
 #include <qcorotask.h>
 #endif

@@ -71,7 +71,8 @@ void X11ScreenSaverSuspension::switchDpmsOff() {
     if (!hasExtension(m_connection, &xcb_dpms_id)) {
         return;
     }
-    xcb_dpms_info_reply_t* info = xcb_dpms_info_reply(m_connection, xcb_dpms_info(m_connection), nullptr);
+    xcb_dpms_info_reply_t* info =
+        xcb_dpms_info_reply(m_connection, xcb_dpms_info(m_connection), nullptr);
     const bool on = info != nullptr && info->state != 0;
     std::free(info);
     if (on) {

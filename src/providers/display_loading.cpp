@@ -17,7 +17,8 @@ namespace {
 
 void reportPairingFailure(const QString& displayId, const std::exception& error) {
     DiagnosticLog::instance().report(
-        lcPairing(), QStringLiteral("la pantalla %1 no se pudo enlazar: %2").arg(displayId, failureText(error)));
+        lcPairing(),
+        QStringLiteral("la pantalla %1 no se pudo enlazar: %2").arg(displayId, failureText(error)));
 }
 
 }  // namespace
@@ -49,7 +50,8 @@ QCoro::Task<void> DisplayProvider::loadDisplay(QString displayId, bool silent) {
     } else {
         m_errorMessage = failure;
         DiagnosticLog::instance().report(
-            lcNetwork(), QStringLiteral("no se pudo cargar la pantalla %1: %2").arg(displayId, *failure));
+            lcNetwork(),
+            QStringLiteral("no se pudo cargar la pantalla %1: %2").arg(displayId, *failure));
     }
     m_isLoading = false;
     notify();

@@ -2,10 +2,10 @@
 
 #include "models/display.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QPointer>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
 
@@ -79,7 +79,8 @@ private:
 // `onChanged` of `view` then runs after every notification of the new holder.
 // Answers false when `next` is already the one held.
 template <typename View>
-bool subscribe(QPointer<DisplayProvider>& held, DisplayProvider* next, View* view, void (View::*onChanged)()) {
+bool subscribe(QPointer<DisplayProvider>& held, DisplayProvider* next, View* view,
+               void (View::*onChanged)()) {
     if (held == next) {
         return false;
     }

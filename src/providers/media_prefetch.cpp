@@ -31,8 +31,8 @@ QCoro::Task<bool> prefetchMedia(std::shared_ptr<Display> display, PrefetchMode m
                 failure = failureText(error);
             }
             if (failure) {
-                DiagnosticLog::instance().write(QStringLiteral("Error descargando ") + element.value
-                                                + QStringLiteral(": ") + *failure);
+                DiagnosticLog::instance().write(QStringLiteral("Error descargando ") +
+                                                element.value + QStringLiteral(": ") + *failure);
                 if (mode == PrefetchMode::stopAtFirstFailure) {
                     co_return downloaded;
                 }

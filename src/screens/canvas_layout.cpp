@@ -140,17 +140,18 @@ int CanvasLayout::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant CanvasLayout::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) || !m_display) {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid) ||
+        !m_display) {
         return {};
     }
     const auto row = static_cast<std::size_t>(index.row());
     switch (role) {
-    case RectRole:
-        return m_rects[row];
-    case PlaylistRole:
-        return QVariant::fromValue(PlaylistRef{m_display->template_.sections[row].playlist});
-    default:
-        return {};
+        case RectRole:
+            return m_rects[row];
+        case PlaylistRole:
+            return QVariant::fromValue(PlaylistRef{m_display->template_.sections[row].playlist});
+        default:
+            return {};
     }
 }
 

@@ -3,11 +3,11 @@
 #include "models/template_section.h"
 #include "providers/display_provider.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QAbstractListModel>
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
-#include <QtQml/qqmlregistration.h>
 
 #include <memory>
 #include <vector>
@@ -18,7 +18,8 @@ namespace pantalla {
 // box stretched to the whole area, each axis on its own, in document order.
 // Empty when there is nothing to place: no sections, a box without width or
 // height, or coordinates too large to add up.
-[[nodiscard]] std::vector<QRectF> layoutSections(const std::vector<TemplateSection>& sections, QSizeF available);
+[[nodiscard]] std::vector<QRectF> layoutSections(const std::vector<TemplateSection>& sections,
+                                                 QSizeF available);
 
 // The canvas's list of sections, one row per section player. Rows are matched to
 // sections by position: after a new display, row i carries the section now at
@@ -27,8 +28,10 @@ namespace pantalla {
 class CanvasLayout : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(pantalla::DisplayProvider* provider READ provider WRITE setProvider NOTIFY providerChanged FINAL)
-    Q_PROPERTY(QSizeF availableSize READ availableSize WRITE setAvailableSize NOTIFY availableSizeChanged FINAL)
+    Q_PROPERTY(pantalla::DisplayProvider* provider READ provider WRITE setProvider NOTIFY
+                   providerChanged FINAL)
+    Q_PROPERTY(QSizeF availableSize READ availableSize WRITE setAvailableSize NOTIFY
+                   availableSizeChanged FINAL)
 
 public:
     enum Role { RectRole = Qt::UserRole + 1, PlaylistRole };

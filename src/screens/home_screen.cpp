@@ -42,8 +42,8 @@ void HomeScreen::setProvider(DisplayProvider* provider) {
 // The identifier is one path segment, escaped like the content service's address,
 // so a stored value with "/" or "?" cannot point the code at another page.
 QString HomeScreen::pairingAddress() const {
-    return DeploymentSettings::current().pairingBaseUrl.toString(QUrl::FullyEncoded)
-           + QString::fromLatin1(QUrl::toPercentEncoding(m_displayId)) + u"/new"_s;
+    return DeploymentSettings::current().pairingBaseUrl.toString(QUrl::FullyEncoded) +
+           QString::fromLatin1(QUrl::toPercentEncoding(m_displayId)) + u"/new"_s;
 }
 
 void HomeScreen::componentComplete() {
@@ -74,12 +74,15 @@ void HomeScreen::armFirstFrame() {
         return;
     }
     // frameSwapped may come from the render thread; the routine runs on ours.
-    m_firstFrame = connect(shown, &QQuickWindow::frameSwapped, this, [this] {
-        QObject::disconnect(m_firstFrame);
-        if (std::exchange(m_waitingForFirstFrame, false)) {
-            startAfterFirstFrame();
-        }
-    }, Qt::QueuedConnection);
+    m_firstFrame = connect(
+        shown, &QQuickWindow::frameSwapped, this,
+        [this] {
+            QObject::disconnect(m_firstFrame);
+            if (std::exchange(m_waitingForFirstFrame, false)) {
+                startAfterFirstFrame();
+            }
+        },
+        Qt::QueuedConnection);
     shown->update();
 }
 
@@ -92,7 +95,8 @@ QCoro::Task<void> HomeScreen::startAfterFirstFrame() {
         }
         if (!stored) {
             setDisplayId(newRandomUuid());
-            m_pairingTimer = Scheduler::current().periodic(kPairingPeriod, [this] { pollPairing(); });
+            m_pairingTimer =
+                Scheduler::current().periodic(kPairingPeriod, [this] { pollPairing(); });
             co_return;
         }
         setLinked();

@@ -3,10 +3,10 @@
 #include "platform/scheduler.h"
 #include "providers/display_provider.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
 #include <QPointer>
 #include <QQuickItem>
-#include <QtQml/qqmlregistration.h>
 
 #include <chrono>
 
@@ -18,7 +18,8 @@ namespace pantalla {
 class HomeScreen : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(pantalla::DisplayProvider* provider READ provider WRITE setProvider NOTIFY providerChanged FINAL)
+    Q_PROPERTY(pantalla::DisplayProvider* provider READ provider WRITE setProvider NOTIFY
+                   providerChanged FINAL)
     Q_PROPERTY(bool isLinked READ isLinked NOTIFY isLinkedChanged FINAL)
     Q_PROPERTY(QString displayId READ displayId NOTIFY displayIdChanged FINAL)
     Q_PROPERTY(QString pairingAddress READ pairingAddress NOTIFY displayIdChanged FINAL)
@@ -86,6 +87,7 @@ private:
 
 // The view for a state, by the first rule that holds: loading, an error without
 // a display, linked, else pairing.
-[[nodiscard]] HomeScreen::View viewFor(bool isLoading, bool hasError, bool hasDisplay, bool isLinked);
+[[nodiscard]] HomeScreen::View viewFor(bool isLoading, bool hasError, bool hasDisplay,
+                                       bool isLinked);
 
 }  // namespace pantalla

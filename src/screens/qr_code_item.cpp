@@ -34,7 +34,8 @@ void QrCodeItem::paint(QPainter* painter) {
     for (int row = 0; row < m_symbol.width; ++row) {
         for (int column = 0; column < m_symbol.width; ++column) {
             if (m_symbol.isDark(column, row)) {
-                path.addRect(QRectF(origin.x() + column * module, origin.y() + row * module, module, module));
+                path.addRect(QRectF(origin.x() + column * module, origin.y() + row * module, module,
+                                    module));
             }
         }
     }

@@ -2,8 +2,8 @@
 
 #include "platform/qr_code.h"
 
-#include <QQuickPaintedItem>
 #include <QtQml/qqmlregistration.h>
+#include <QQuickPaintedItem>
 
 namespace pantalla {
 

@@ -21,7 +21,8 @@ constexpr int kFirstFailingStatus = 210;
 // holds: a stored value with "/", "?" or "#" cannot reach another resource.
 QString documentAddress(const QString& displayId) {
     const QString base = DeploymentSettings::current().contentServiceBaseUrl.toString();
-    return base + QString::fromLatin1(QUrl::toPercentEncoding(displayId)) + QStringLiteral("/devices");
+    return base + QString::fromLatin1(QUrl::toPercentEncoding(displayId)) +
+           QStringLiteral("/devices");
 }
 
 }  // namespace
@@ -38,7 +39,8 @@ QCoro::Task<nlohmann::json> fetchDisplay(QString displayId) {
     if (head.status >= kFirstFailingStatus) {
         throw ServiceError(QStringLiteral("Error al cargar display"));
     }
-    co_return nlohmann::json::parse(decodeResponseText(body.body(), head.contentType).toStdString());
+    co_return nlohmann::json::parse(
+        decodeResponseText(body.body(), head.contentType).toStdString());
 }
 
 QCoro::Task<QString> downloadToTemp(QString url) {

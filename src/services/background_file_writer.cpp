@@ -21,7 +21,7 @@ struct BackgroundFileWriter::Shared {
     bool workerRunning = false;
     bool waitingForRoom = false;
     std::optional<Ending> ending;
-    QString failure;  // the first write failure; empty while there is none
+    QString failure;                           // the first write failure; empty while there is none
     BackgroundFileWriter* listener = nullptr;  // the GUI side, while it lives
 
     void startWorker(const std::shared_ptr<Shared>& self);
@@ -50,8 +50,8 @@ QString failureOf(const QSaveFile& file) {
 template <typename Call>
 void BackgroundFileWriter::Shared::tellListener(Call call) {
     if (listener != nullptr) {
-        QMetaObject::invokeMethod(listener, [target = listener, call] { call(*target); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            listener, [target = listener, call] { call(*target); }, Qt::QueuedConnection);
     }
 }
 
@@ -76,7 +76,8 @@ void BackgroundFileWriter::Shared::work() {
             lock.unlock();
             const QString endFailure = finish(asked);
             lock.lock();
-            tellListener([endFailure](BackgroundFileWriter& writer) { writer.onWorkerEnded(endFailure); });
+            tellListener(
+                [endFailure](BackgroundFileWriter& writer) { writer.onWorkerEnded(endFailure); });
             return;  // the worker stays marked running: this file is done
         }
         const QByteArray piece = std::move(queue.front());

@@ -4,9 +4,9 @@
 #include "services/network_client.h"
 #include "services/service_error.h"
 
+#include <QCoroSignal>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QCoroSignal>
 
 #include <exception>
 #include <memory>
@@ -33,7 +33,8 @@ public:
             onProgress();
             Q_EMIT moved();
         });
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] { armStallTimer(); });
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
+                         [this] { armStallTimer(); });
         QObject::connect(reply, &QNetworkReply::redirected, reply, [this] { armStallTimer(); });
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                          [this](qint64 received, qint64 total) {
@@ -49,9 +50,9 @@ public:
 
     // Whether the finished reply still holds body that waits for the sink's room.
     [[nodiscard]] bool bodyWaitsForSink() const {
-        return !m_refused && !m_sinkFailure && !m_stalled
-            && m_reply->error() == QNetworkReply::NoError && m_reply->bytesAvailable() > 0
-            && m_sink.isFull();
+        return !m_refused && !m_sinkFailure && !m_stalled &&
+               m_reply->error() == QNetworkReply::NoError && m_reply->bytesAvailable() > 0 &&
+               m_sink.isFull();
     }
 
     // After the reply finished: the head, or the failure that ended it.
@@ -103,8 +104,8 @@ private:
     // The client may take a connection closed early for the end of the body;
     // an uncompressed body shorter than its Content-Length was cut.
     [[nodiscard]] bool isCutShort() const {
-        return !m_refused && m_total > 0 && m_received < m_total
-            && !m_reply->hasRawHeader("Content-Encoding");
+        return !m_refused && m_total > 0 && m_received < m_total &&
+               !m_reply->hasRawHeader("Content-Encoding");
     }
 
     void armStallTimer() {

@@ -13,9 +13,9 @@ constexpr auto kFolderName = "pantalla-media";
 constexpr qsizetype kHashLength = 12;  // hex digits
 
 bool isPlainFileName(const QString& name) {
-    return !name.isEmpty() && name != u'.' && name != QStringLiteral("..")
-        && !name.contains(u'\\') && !name.contains(u':') && !name.contains(u'/')
-        && !name.contains(QChar(0));
+    return !name.isEmpty() && name != u'.' && name != QStringLiteral("..") &&
+           !name.contains(u'\\') && !name.contains(u':') && !name.contains(u'/') &&
+           !name.contains(QChar(0));
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ class MediaDownload : public QObject {
 
 public:
     // The transfer under way into `path`, or a new one of `url` started now.
-    [[nodiscard]] static std::shared_ptr<MediaDownload> into(const QString& path, const QString& url);
+    [[nodiscard]] static std::shared_ptr<MediaDownload> into(const QString& path,
+                                                             const QString& url);
 
     // Waits for the transfer's end: the path of the complete file, or its failure.
     [[nodiscard]] static QCoro::Task<QString> result(std::shared_ptr<MediaDownload> download);

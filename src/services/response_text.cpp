@@ -13,14 +13,14 @@ namespace {
 enum class Charset { utf8, usAscii, latin1 };
 
 struct ContentType {
-    QByteArray mediaType;            // lower case, "type/subtype"
+    QByteArray mediaType;               // lower case, "type/subtype"
     std::optional<QByteArray> charset;  // as written
 };
 
 bool isTokenChar(char c) {
     static constexpr std::string_view kSpecials = "!#$%&'*+-.^_`|~";
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-        || kSpecials.find(c) != std::string_view::npos;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           kSpecials.find(c) != std::string_view::npos;
 }
 
 // Reads the header's grammar: type "/" subtype *( ";" name "=" ( token / quoted-string ) ).
@@ -75,8 +75,8 @@ private:
     static constexpr std::string_view kValueExtras = ":";
     QByteArray token(std::string_view extras = {}) {
         const qsizetype start = m_pos;
-        while (m_pos < m_text.size()
-               && (isTokenChar(m_text.at(m_pos)) || extras.find(m_text.at(m_pos)) != std::string_view::npos)) {
+        while (m_pos < m_text.size() && (isTokenChar(m_text.at(m_pos)) ||
+                                         extras.find(m_text.at(m_pos)) != std::string_view::npos)) {
             ++m_pos;
         }
         if (m_pos == start) {
@@ -113,17 +113,28 @@ std::optional<Charset> knownCharset(const QByteArray& name) {
         Charset charset;
     };
     static constexpr std::array kAliases{
-        Alias{"utf-8", Charset::utf8},           Alias{"csutf8", Charset::utf8},
-        Alias{"us-ascii", Charset::usAscii},     Alias{"iso-ir-6", Charset::usAscii},
-        Alias{"ansi_x3.4-1968", Charset::usAscii}, Alias{"ansi_x3.4-1986", Charset::usAscii},
-        Alias{"iso_646.irv:1991", Charset::usAscii}, Alias{"iso646-us", Charset::usAscii},
-        Alias{"us", Charset::usAscii},           Alias{"ibm367", Charset::usAscii},
-        Alias{"cp367", Charset::usAscii},        Alias{"csascii", Charset::usAscii},
-        Alias{"ascii", Charset::usAscii},        Alias{"iso-8859-1", Charset::latin1},
-        Alias{"iso_8859-1:1987", Charset::latin1}, Alias{"iso-ir-100", Charset::latin1},
-        Alias{"iso_8859-1", Charset::latin1},    Alias{"latin1", Charset::latin1},
-        Alias{"l1", Charset::latin1},            Alias{"ibm819", Charset::latin1},
-        Alias{"cp819", Charset::latin1},         Alias{"csisolatin1", Charset::latin1},
+        Alias{"utf-8", Charset::utf8},
+        Alias{"csutf8", Charset::utf8},
+        Alias{"us-ascii", Charset::usAscii},
+        Alias{"iso-ir-6", Charset::usAscii},
+        Alias{"ansi_x3.4-1968", Charset::usAscii},
+        Alias{"ansi_x3.4-1986", Charset::usAscii},
+        Alias{"iso_646.irv:1991", Charset::usAscii},
+        Alias{"iso646-us", Charset::usAscii},
+        Alias{"us", Charset::usAscii},
+        Alias{"ibm367", Charset::usAscii},
+        Alias{"cp367", Charset::usAscii},
+        Alias{"csascii", Charset::usAscii},
+        Alias{"ascii", Charset::usAscii},
+        Alias{"iso-8859-1", Charset::latin1},
+        Alias{"iso_8859-1:1987", Charset::latin1},
+        Alias{"iso-ir-100", Charset::latin1},
+        Alias{"iso_8859-1", Charset::latin1},
+        Alias{"latin1", Charset::latin1},
+        Alias{"l1", Charset::latin1},
+        Alias{"ibm819", Charset::latin1},
+        Alias{"cp819", Charset::latin1},
+        Alias{"csisolatin1", Charset::latin1},
     };
     const QByteArray lower = name.toLower();
     const auto* found = std::find_if(kAliases.begin(), kAliases.end(),
@@ -170,12 +181,12 @@ QString decodeAscii(const QByteArray& body) {
 
 QString decodeResponseText(const QByteArray& body, const std::optional<QByteArray>& contentType) {
     switch (charsetOf(contentType)) {
-    case Charset::utf8:
-        return decodeUtf8(body);
-    case Charset::usAscii:
-        return decodeAscii(body);
-    case Charset::latin1:
-        break;
+        case Charset::utf8:
+            return decodeUtf8(body);
+        case Charset::usAscii:
+            return decodeAscii(body);
+        case Charset::latin1:
+            break;
     }
     return QString::fromLatin1(body);
 }

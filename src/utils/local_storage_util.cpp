@@ -28,7 +28,8 @@ std::unique_ptr<QSettings> openSettings(const QString& iniPath) {
     }
     // Fixed names rather than the application's, so every tool of the program
     // finds the same file: <user config>/pantalla/pantalla.ini.
-    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, u"pantalla"_s, u"pantalla"_s);
+    return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, u"pantalla"_s,
+                                       u"pantalla"_s);
 }
 
 // Opens the store on first use; a failed opening leaves it closed so the next
@@ -38,8 +39,8 @@ QSettings& openStore() {
     if (!store.settings) {
         auto settings = openSettings(store.iniPath);
         if (settings->status() != QSettings::NoError) {
-            throw StoreError("No se pudo abrir el almacén de preferencias: "
-                             + settings->fileName().toStdString());
+            throw StoreError("No se pudo abrir el almacén de preferencias: " +
+                             settings->fileName().toStdString());
         }
         store.settings = std::move(settings);
     }
@@ -58,8 +59,8 @@ QCoro::Task<std::optional<QString>> LocalStorageUtil::getDisplayId() {
         co_return std::nullopt;
     }
     if (value.typeId() != QMetaType::QString) {
-        throw StoreError(std::string("El valor guardado en display_id no es texto, es ")
-                         + value.typeName());
+        throw StoreError(std::string("El valor guardado en display_id no es texto, es ") +
+                         value.typeName());
     }
     co_return value.toString();
 }

@@ -31,7 +31,8 @@ void ClockTile::show() {
         Q_EMIT textChanged();
     }
     const int intoSecond = now.time().msec();
-    m_nextSecond = Scheduler::current().oneShot(std::chrono::milliseconds(1000 - intoSecond), [this] { show(); });
+    m_nextSecond = Scheduler::current().oneShot(std::chrono::milliseconds(1000 - intoSecond),
+                                                [this] { show(); });
 }
 
 }  // namespace pantalla

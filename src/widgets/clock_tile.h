@@ -2,10 +2,10 @@
 
 #include "platform/scheduler.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QDateTime>
 #include <QObject>
 #include <QString>
-#include <QtQml/qqmlregistration.h>
 
 namespace pantalla {
 

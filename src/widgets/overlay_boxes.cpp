@@ -50,14 +50,15 @@ QSizeF measureText(const QString& text, const QFont& font) {
 }
 
 QPointF overlayTopLeft(const OverlaySignage& overlay, QSizeF sectionSize, QSizeF measured) {
-    const double left = overlay.x / 100.0 * sectionSize.width() - measured.width() / 2.0 - kOverlayMargin;
+    const double left =
+        overlay.x / 100.0 * sectionSize.width() - measured.width() / 2.0 - kOverlayMargin;
     const double top = overlay.y / 100.0 * sectionSize.height() - measured.height() / 2.0;
     return {left, top};
 }
 
-std::vector<OverlayBox> buildOverlays(const std::vector<OverlaySignage>& overlays, QSizeF sectionSize,
-                                      std::int64_t elapsedSeconds,
-                                      const std::function<void(const QString& failure)>& unreadable) {
+std::vector<OverlayBox> buildOverlays(
+    const std::vector<OverlaySignage>& overlays, QSizeF sectionSize, std::int64_t elapsedSeconds,
+    const std::function<void(const QString& failure)>& unreadable) {
     std::vector<OverlayBox> boxes;
     for (const OverlaySignage& overlay : overlays) {
         if (!isOverlayVisible(overlay, elapsedSeconds)) {

@@ -29,7 +29,8 @@ struct OverlayBox {
 inline constexpr double kOverlayMargin = 5.0;
 inline constexpr double kOverlayRadius = 8.0;
 
-// Shown while the overlay is active and the count of seconds lies in its window, both ends included.
+// Shown while the overlay is active and the count of seconds lies in its window, both ends
+// included.
 [[nodiscard]] bool isOverlayVisible(const OverlaySignage& overlay, std::int64_t elapsedSeconds);
 // The overlay's text style, apart from its colour.
 [[nodiscard]] QFont overlayFont(const OverlaySignage& overlay);
@@ -37,7 +38,8 @@ inline constexpr double kOverlayRadius = 8.0;
 [[nodiscard]] QSizeF measureText(const QString& text, const QFont& font);
 // Top left corner of the box that centres `measured` on the overlay's point of a
 // `sectionSize` section.
-[[nodiscard]] QPointF overlayTopLeft(const OverlaySignage& overlay, QSizeF sectionSize, QSizeF measured);
+[[nodiscard]] QPointF overlayTopLeft(const OverlaySignage& overlay, QSizeF sectionSize,
+                                     QSizeF measured);
 
 // The boxes of the visible overlays, in list order. Each visible overlay writes
 // its colour text and its background colour text to the console. An overlay

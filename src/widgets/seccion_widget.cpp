@@ -16,7 +16,8 @@ namespace pantalla {
 
 using namespace std::chrono_literals;
 
-const QString SeccionWidget::kResetLine = QStringLiteral("reseteaaaaaaaaaaaa") + QString(80, QLatin1Char('.'));
+const QString SeccionWidget::kResetLine =
+    QStringLiteral("reseteaaaaaaaaaaaa") + QString(80, QLatin1Char('.'));
 const QString SeccionWidget::kWeatherText = QStringLiteral("25\u00B0C \u2600\uFE0F");
 
 namespace {
@@ -25,7 +26,8 @@ namespace {
 constexpr std::int64_t kLongestTurnSeconds = std::numeric_limits<int>::max() / 1000;
 
 std::chrono::milliseconds turnOf(const ElementItem& element) {
-    return std::chrono::seconds(std::clamp<std::int64_t>(element.durationSeconds, 0, kLongestTurnSeconds));
+    return std::chrono::seconds(
+        std::clamp<std::int64_t>(element.durationSeconds, 0, kLongestTurnSeconds));
 }
 
 SeccionWidget::ContentKind contentKindOf(const ElementItem* element) {
@@ -33,14 +35,14 @@ SeccionWidget::ContentKind contentKindOf(const ElementItem* element) {
         return SeccionWidget::ContentKind::None;
     }
     switch (element->type) {
-    case ElementType::picture:
-        return SeccionWidget::ContentKind::Picture;
-    case ElementType::video:
-        return SeccionWidget::ContentKind::Video;
-    case ElementType::clock:
-        return SeccionWidget::ContentKind::Clock;
-    case ElementType::weather:
-        return SeccionWidget::ContentKind::Weather;
+        case ElementType::picture:
+            return SeccionWidget::ContentKind::Picture;
+        case ElementType::video:
+            return SeccionWidget::ContentKind::Video;
+        case ElementType::clock:
+            return SeccionWidget::ContentKind::Clock;
+        case ElementType::weather:
+            return SeccionWidget::ContentKind::Weather;
     }
     return SeccionWidget::ContentKind::None;
 }
@@ -300,8 +302,9 @@ QVariantList SeccionWidget::describeOverlays() {
     if (!m_playlist) {
         return described;
     }
-    const auto boxes = buildOverlays(m_playlist->overlays, size(), m_elapsedSeconds,
-                                     [this](const QString& failure) { reportUnreadableColor(failure); });
+    const auto boxes =
+        buildOverlays(m_playlist->overlays, size(), m_elapsedSeconds,
+                      [this](const QString& failure) { reportUnreadableColor(failure); });
     for (const OverlayBox& box : boxes) {
         described.append(describe(box));
     }

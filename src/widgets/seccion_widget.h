@@ -6,6 +6,7 @@
 #include "providers/display_provider.h"
 #include "widgets/playlist_ref.h"
 
+#include <QtQml/qqmlregistration.h>
 #include <QList>
 #include <QPointer>
 #include <QQuickItem>
@@ -13,7 +14,6 @@
 #include <QSizeF>
 #include <QUrl>
 #include <QVariantList>
-#include <QtQml/qqmlregistration.h>
 
 #include <cstdint>
 #include <memory>
@@ -29,8 +29,10 @@ namespace pantalla {
 class SeccionWidget : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(pantalla::PlaylistRef playlist READ playlistRef WRITE setPlaylistRef NOTIFY playlistChanged FINAL)
-    Q_PROPERTY(pantalla::DisplayProvider* provider READ provider WRITE setProvider NOTIFY providerChanged FINAL)
+    Q_PROPERTY(pantalla::PlaylistRef playlist READ playlistRef WRITE setPlaylistRef NOTIFY
+                   playlistChanged FINAL)
+    Q_PROPERTY(pantalla::DisplayProvider* provider READ provider WRITE setProvider NOTIFY
+                   providerChanged FINAL)
     Q_PROPERTY(qint64 currentIndex READ currentIndex NOTIFY cycleChanged FINAL)
     Q_PROPERTY(qint64 elapsedSeconds READ elapsedSeconds NOTIFY cycleChanged FINAL)
     Q_PROPERTY(bool videoFailed READ videoFailed NOTIFY cycleChanged FINAL)
@@ -40,7 +42,8 @@ class SeccionWidget : public QQuickItem {
     Q_PROPERTY(QVariantList overlays READ overlays NOTIFY overlaysChanged FINAL)
     Q_PROPERTY(QList<QUrl> precacheSources READ precacheSources NOTIFY precacheSourcesChanged FINAL)
     Q_PROPERTY(QString weatherText READ weatherText CONSTANT FINAL)
-    Q_PROPERTY(pantalla::VideoPlayer* videoController READ videoController NOTIFY videoChanged FINAL)
+    Q_PROPERTY(
+        pantalla::VideoPlayer* videoController READ videoController NOTIFY videoChanged FINAL)
     Q_PROPERTY(VideoContent videoContent READ videoContent NOTIFY videoChanged FINAL)
     Q_PROPERTY(QSizeF videoBox READ videoBox NOTIFY videoChanged FINAL)
 

@@ -15,8 +15,9 @@ QCoro::Task<> switchLoopingOff(VideoPlayer& player) {
     try {
         co_await player.setLooping(false);
     } catch (const std::exception& error) {
-        DiagnosticLog::instance().report(lcVideo(), QStringLiteral("no se pudo quitar la repetición: ")
-                                                        + QString::fromUtf8(error.what()));
+        DiagnosticLog::instance().report(
+            lcVideo(),
+            QStringLiteral("no se pudo quitar la repetición: ") + QString::fromUtf8(error.what()));
     }
 }
 
@@ -61,8 +62,9 @@ QCoro::Task<> SeccionWidget::startVideo() {
         if (handedOver && (started.isNull() || started != m_videoController.get())) {
             co_return;
         }
-        DiagnosticLog::instance().report(
-            lcVideo(), QStringLiteral("no se pudo reproducir %1: %2").arg(value, QString::fromUtf8(error.what())));
+        DiagnosticLog::instance().report(lcVideo(),
+                                         QStringLiteral("no se pudo reproducir %1: %2")
+                                             .arg(value, QString::fromUtf8(error.what())));
         m_startingPlayers.removeAll(started);
         failVideoStart();
     }
@@ -78,12 +80,14 @@ void SeccionWidget::handOver(VideoPlayerPtr player) {
     m_startingPlayers.removeAll(player.get());
     if (m_videoController) {
         m_videoController->detachListener(this);
-        disconnect(m_videoController.get(), &VideoPlayer::stateChanged, this, &SeccionWidget::describeVideo);
+        disconnect(m_videoController.get(), &VideoPlayer::stateChanged, this,
+                   &SeccionWidget::describeVideo);
         m_videoController.reset();
     }
     m_videoController = std::move(player);
     m_videoFailed = false;
-    connect(m_videoController.get(), &VideoPlayer::stateChanged, this, &SeccionWidget::describeVideo);
+    connect(m_videoController.get(), &VideoPlayer::stateChanged, this,
+            &SeccionWidget::describeVideo);
     Q_EMIT cycleChanged();
     describeVideo();
     requestBuild();
@@ -112,7 +116,8 @@ void SeccionWidget::checkVideoEnd() {
     if (!m_videoController) {
         return;
     }
-    if (m_videoController->isInitialized() && m_videoController->position() >= m_videoController->duration()) {
+    if (m_videoController->isInitialized() &&
+        m_videoController->position() >= m_videoController->duration()) {
         m_videoController->detachListener(this);
         nextElement();
     }
@@ -146,7 +151,8 @@ void SeccionWidget::describeVideo() {
             box.transpose();
         }
     }
-    VideoPlayer* const shown = content == VideoContent::VideoPicture ? m_videoController.get() : nullptr;
+    VideoPlayer* const shown =
+        content == VideoContent::VideoPicture ? m_videoController.get() : nullptr;
     if (content != m_videoContent || box != m_videoBox || shown != m_shownPlayer) {
         m_videoContent = content;
         m_videoBox = box;

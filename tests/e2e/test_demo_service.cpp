@@ -38,7 +38,8 @@ public:
         m_process.start(qEnvironmentVariable("PANTALLA_DEMO_SERVICE"),
                         QStringList{u"--port"_s, u"0"_s, u"--cache"_s, cacheFolder} + arguments);
         const QDeadlineTimer deadline(kStartTimeoutMs);
-        while (!m_process.canReadLine() && m_process.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        while (!m_process.canReadLine() && m_process.state() != QProcess::NotRunning &&
+               !deadline.hasExpired()) {
             m_process.waitForReadyRead(1000);
         }
         const QByteArray printed = m_process.readLine();
@@ -64,8 +65,10 @@ private:
     Answer ask(const QString& path, bool post) {
         // The path goes out exactly as written, escapes and all.
         QNetworkRequest request(QUrl::fromEncoded((m_base + path).toUtf8(), QUrl::StrictMode));
-        request.setHeader(QNetworkRequest::ContentTypeHeader, u"application/x-www-form-urlencoded"_s);
-        std::unique_ptr<QNetworkReply> reply(post ? m_network.post(request, QByteArray()) : m_network.get(request));
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          u"application/x-www-form-urlencoded"_s);
+        std::unique_ptr<QNetworkReply> reply(post ? m_network.post(request, QByteArray())
+                                                  : m_network.get(request));
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
         if (!reply->isFinished() && !finished.wait(kReplyTimeoutMs)) {
             return {};
@@ -81,11 +84,16 @@ private:
 
 const QString kDisplayId = u"0f8c2d1e-5a7b-4c3d-8e9f-a1b2c3d4e5f6"_s;
 
-QString devicesOf(const QString& id) { return u"device/"_s + id + u"/devices"_s; }
-QString pairingPageOf(const QString& id) { return u"device/"_s + id + u"/new"_s; }
+QString devicesOf(const QString& id) {
+    return u"device/"_s + id + u"/devices"_s;
+}
+QString pairingPageOf(const QString& id) {
+    return u"device/"_s + id + u"/new"_s;
+}
 
 bool overlaps(const pantalla::TemplateSection& a, const pantalla::TemplateSection& b) {
-    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
+           b.y < a.y + a.height;
 }
 
 }  // namespace
@@ -113,7 +121,8 @@ private Q_SLOTS:
         QCOMPARE(service.post(pairingPageOf(kDisplayId)).status, 200);
         const Answer document = service.get(devicesOf(kDisplayId));
         QCOMPARE(document.status, 200);
-        QVERIFY2(document.contentType.startsWith("application/json"), document.contentType.constData());
+        QVERIFY2(document.contentType.startsWith("application/json"),
+                 document.contentType.constData());
         QCOMPARE(pantalla::parseDisplayDocument(document.body).template_.isVertical, false);
 
         QCOMPARE(service.get(devicesOf(u"another-screen"_s)).status, 404);
@@ -182,11 +191,13 @@ private Q_SLOTS:
         std::set<std::pair<qint64, qint64>> windows;
         for (std::size_t i = 0; i < sections.size(); ++i) {
             for (std::size_t j = i + 1; j < sections.size(); ++j) {
-                QVERIFY2(!overlaps(sections[i], sections[j]), qPrintable(u"sections %1 and %2"_s.arg(i).arg(j)));
+                QVERIFY2(!overlaps(sections[i], sections[j]),
+                         qPrintable(u"sections %1 and %2"_s.arg(i).arg(j)));
             }
             for (const auto& element : sections[i].playlist->elements) {
                 types.insert(element.type);
-                if (element.type == pantalla::ElementType::picture || element.type == pantalla::ElementType::video) {
+                if (element.type == pantalla::ElementType::picture ||
+                    element.type == pantalla::ElementType::video) {
                     checkMedium(service, element.type, element.value);
                 }
             }
@@ -220,7 +231,8 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(bool, post);
         if (!m_badAddressService) {
-            m_badAddressService = std::make_unique<Service>(m_cache.path(), QStringList{u"--auto-pair-after"_s, u"0"_s});
+            m_badAddressService = std::make_unique<Service>(
+                m_cache.path(), QStringList{u"--auto-pair-after"_s, u"0"_s});
         }
         Service& service = *m_badAddressService;
         QVERIFY(!service.base().isEmpty());

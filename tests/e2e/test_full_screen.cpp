@@ -42,21 +42,24 @@ bool waitFor(Condition condition, std::chrono::milliseconds timeout) {
 class Player {
 public:
     Player(const XServer& server, const LoopbackHttpServer& service) {
-        QProcessEnvironment environment = server.environment(QProcessEnvironment::systemEnvironment());
+        QProcessEnvironment environment =
+            server.environment(QProcessEnvironment::systemEnvironment());
         environment.remove(u"PANTALLA_WINDOW"_s);
         // The slow unwinder the in-process tests use deadlocks the render thread
         // against Mesa's; and at exit the media backend still holds its PulseAudio
         // context, so leaks are left to the in-process tests.
         environment.insert(u"ASAN_OPTIONS"_s, u"detect_leaks=0"_s);
-        for (const auto& [variable, folder] : {std::pair{u"XDG_CONFIG_HOME"_s, u"config"_s},
-                                               std::pair{u"XDG_CACHE_HOME"_s, u"cache"_s},
-                                               std::pair{u"XDG_RUNTIME_DIR"_s, u"runtime"_s},
-                                               std::pair{u"TMPDIR"_s, u"tmp"_s}}) {
+        for (const auto& [variable, folder] :
+             {std::pair{u"XDG_CONFIG_HOME"_s, u"config"_s},
+              std::pair{u"XDG_CACHE_HOME"_s, u"cache"_s},
+              std::pair{u"XDG_RUNTIME_DIR"_s, u"runtime"_s}, std::pair{u"TMPDIR"_s, u"tmp"_s}}) {
             QDir(m_home.path()).mkpath(folder);
             environment.insert(variable, m_home.filePath(folder));
         }
-        QFile::setPermissions(m_home.filePath(u"runtime"_s), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path="_s + m_home.filePath(u"no-bus"_s));
+        QFile::setPermissions(m_home.filePath(u"runtime"_s),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        environment.insert(u"DBUS_SESSION_BUS_ADDRESS"_s,
+                           u"unix:path="_s + m_home.filePath(u"no-bus"_s));
         environment.insert(u"PANTALLA_CONTENT_SERVICE_URL"_s, service.address(u"/device/"_s));
         environment.insert(u"PANTALLA_PAIRING_BASE_URL"_s, service.address(u"/device/"_s));
         environment.insert(u"PANTALLA_MEDIA_BASE_URL"_s, service.address(u"/media/"_s));
@@ -109,7 +112,8 @@ bool cornersPainted(const QImage& screen) {
     }
     const int right = screen.width() - 1;
     const int bottom = screen.height() - 1;
-    for (const QPoint corner : {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)}) {
+    for (const QPoint corner :
+         {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)}) {
         const QRgb pixel = screen.pixel(corner);
         if (qRed(pixel) + qGreen(pixel) + qBlue(pixel) < 40) {
             return false;
@@ -131,8 +135,9 @@ private:
     // The display identifier in the pairing address that the screen shows as a
     // QR code; empty while it shows none.
     QString pairingIdOnScreen(const XServer& server) {
-        const QRegularExpression pairing(u"^"_s + QRegularExpression::escape(m_service->address(u"/device/"_s))
-                                         + u"([0-9a-f-]{36})/new$"_s);
+        const QRegularExpression pairing(
+            u"^"_s + QRegularExpression::escape(m_service->address(u"/device/"_s)) +
+            u"([0-9a-f-]{36})/new$"_s);
         m_lastQrCodes = qrCodesOnScreen(server);
         return pairing.match(m_lastQrCodes).captured(1);
     }
@@ -155,7 +160,8 @@ private Q_SLOTS:
         QVERIFY(player.started());
         waitFor([&] { return playerWindow(server) == screenOf(server); }, 30s);
         QCOMPARE(playerWindow(server), screenOf(server));
-        QVERIFY2(waitFor([&] { return !pairingIdOnScreen(server).isEmpty(); }, 30s), qPrintable(m_lastQrCodes));
+        QVERIFY2(waitFor([&] { return !pairingIdOnScreen(server).isEmpty(); }, 30s),
+                 qPrintable(m_lastQrCodes));
         const QString id = pairingIdOnScreen(server);
         QVERIFY(cornersPainted(server.grab()));
         QVERIFY(server.pointerIsInvisible());
@@ -186,7 +192,8 @@ private Q_SLOTS:
         QVERIFY(player.started());
         waitFor([&] { return playerWindow(server) == screenOf(server); }, 30s);
         QCOMPARE(playerWindow(server), screenOf(server));
-        QVERIFY2(waitFor([&] { return !pairingIdOnScreen(server).isEmpty(); }, 30s), qPrintable(m_lastQrCodes));
+        QVERIFY2(waitFor([&] { return !pairingIdOnScreen(server).isEmpty(); }, 30s),
+                 qPrintable(m_lastQrCodes));
 
         const QString mode = QString::number(size.width()) + u'x' + QString::number(size.height());
         QCOMPARE(server.runClient(u"xrandr"_s, {u"-s"_s, mode}), 0);
@@ -218,7 +225,8 @@ private Q_SLOTS:
 
         Player player(server, *m_service);
         QVERIFY(player.started());
-        QVERIFY2(waitFor([&] { return !pairingIdOnScreen(server).isEmpty(); }, 30s), qPrintable(m_lastQrCodes));
+        QVERIFY2(waitFor([&] { return !pairingIdOnScreen(server).isEmpty(); }, 30s),
+                 qPrintable(m_lastQrCodes));
         server.resetScreenSaver();
         QVERIFY(!server.screenSaverIsOn());
         // Three times the timeout without input, and no screen saver.
@@ -236,7 +244,8 @@ private Q_SLOTS:
         }
         QVERIFY(waitFor([&] { return server.screenSaverIsOn(); }, 10s));
         const QString console = player.output();
-        QVERIFY2(!console.contains(u"salvapantallas"_s), qPrintable(console));  // it said nothing of failing
+        QVERIFY2(!console.contains(u"salvapantallas"_s),
+                 qPrintable(console));  // it said nothing of failing
     }
 };
 

@@ -33,7 +33,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QByteArray>("input");
         QTest::newRow("file") << QStringList{fixture(u"worked_example.json"_s)} << QByteArray();
-        QTest::newRow("standard input") << QStringList{u"-"_s} << readFixture(u"worked_example.json"_s);
+        QTest::newRow("standard input")
+            << QStringList{u"-"_s} << readFixture(u"worked_example.json"_s);
     }
 
     void acceptedDocumentPrintsItsRecords() {
@@ -54,10 +55,15 @@ private Q_SLOTS:
         QByteArray example = readFixture(u"worked_example.json"_s);
         QTest::newRow("broken rule")
             << QByteArray(example).replace("\"duration_in_secs\": 5", "\"duration_in_secs\": 5.0")
-            << QByteArray("template.sections[0].playlist.elements[1].duration_in_secs: expected an integer, found a real");
-        QTest::newRow("not JSON") << QByteArray("{\"id\": ") << QByteArray("document: not valid JSON");
-        QTest::newRow("root an array") << QByteArray("[]") << QByteArray("document: expected an object, found an array");
-        QTest::newRow("not UTF-8") << QByteArray("{\"id\": \"\xe9\"}") << QByteArray("document: not valid JSON");
+            << QByteArray(
+                   "template.sections[0].playlist.elements[1].duration_in_secs: expected an "
+                   "integer, found a real");
+        QTest::newRow("not JSON") << QByteArray("{\"id\": ")
+                                  << QByteArray("document: not valid JSON");
+        QTest::newRow("root an array")
+            << QByteArray("[]") << QByteArray("document: expected an object, found an array");
+        QTest::newRow("not UTF-8")
+            << QByteArray("{\"id\": \"\xe9\"}") << QByteArray("document: not valid JSON");
     }
 
     void refusedDocuments() {

@@ -28,9 +28,12 @@ private Q_SLOTS:
     void badSettingStopsTheStart_data() {
         QTest::addColumn<QString>("variable");
         QTest::addColumn<QString>("value");
-        QTest::newRow("plain http elsewhere") << u"PANTALLA_CONTENT_SERVICE_URL"_s << u"http://example.com/device/"_s;
-        QTest::newRow("wrong ending") << u"PANTALLA_PAIRING_BASE_URL"_s << u"https://example.com/pair/"_s;
-        QTest::newRow("media without slash") << u"PANTALLA_MEDIA_BASE_URL"_s << u"https://example.com/m"_s;
+        QTest::newRow("plain http elsewhere")
+            << u"PANTALLA_CONTENT_SERVICE_URL"_s << u"http://example.com/device/"_s;
+        QTest::newRow("wrong ending")
+            << u"PANTALLA_PAIRING_BASE_URL"_s << u"https://example.com/pair/"_s;
+        QTest::newRow("media without slash")
+            << u"PANTALLA_MEDIA_BASE_URL"_s << u"https://example.com/m"_s;
         QTest::newRow("window") << u"PANTALLA_WINDOW"_s << u"wide"_s;
         QTest::newRow("renderer") << u"PANTALLA_RENDERER"_s << u"vulkan"_s;
         QTest::newRow("renderer in capitals") << u"PANTALLA_RENDERER"_s << u"Software"_s;
@@ -45,7 +48,8 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.out, QByteArray());
         QCOMPARE(run.err.count('\n'), 1);
-        QVERIFY2(run.err.contains(variable.toUtf8() + "=\"" + value.toUtf8() + "\": "), run.err.constData());
+        QVERIFY2(run.err.contains(variable.toUtf8() + "=\"" + value.toUtf8() + "\": "),
+                 run.err.constData());
     }
 
     void theRendererChoiceIsOneLineAtStart_data() {
@@ -53,15 +57,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         // No GPU here: no graphics device at all, else OpenGL is Mesa's llvmpipe,
         // or none without a display.
-        const bool device = !QDir(u"/dev/dri"_s).entryList({u"renderD*"_s}, QDir::System | QDir::Files).isEmpty();
-        const QString automatic = !device ? u"Renderizador: software (no hay dispositivo gráfico)"_s
-                                  : qEnvironmentVariableIsEmpty("DISPLAY")
-                                      ? u"Renderizador: software (OpenGL no se puede usar)"_s
-                                      : u"Renderizador: software (OpenGL dibuja por software: llvmpipe"_s;
+        const bool device =
+            !QDir(u"/dev/dri"_s).entryList({u"renderD*"_s}, QDir::System | QDir::Files).isEmpty();
+        const QString automatic =
+            !device ? u"Renderizador: software (no hay dispositivo gráfico)"_s
+            : qEnvironmentVariableIsEmpty("DISPLAY")
+                ? u"Renderizador: software (OpenGL no se puede usar)"_s
+                : u"Renderizador: software (OpenGL dibuja por software: llvmpipe"_s;
         QTest::newRow("unset") << QString() << automatic;
         QTest::newRow("auto") << u"auto"_s << automatic;
         QTest::newRow("gpu") << u"gpu"_s << u"Renderizador: GPU (PANTALLA_RENDERER=gpu)"_s;
-        QTest::newRow("software") << u"software"_s << u"Renderizador: software (PANTALLA_RENDERER=software)"_s;
+        QTest::newRow("software") << u"software"_s
+                                  << u"Renderizador: software (PANTALLA_RENDERER=software)"_s;
     }
 
     // The player keeps running; it is stopped once the line is out.
@@ -90,7 +97,8 @@ private Q_SLOTS:
             out += player.readAllStandardOutput();
             return QString::fromUtf8(out).split(u'\n').filter(u"Renderizador"_s);
         };
-        QTRY_VERIFY_WITH_TIMEOUT(!lines().isEmpty() || player.state() == QProcess::NotRunning, 30'000);
+        QTRY_VERIFY_WITH_TIMEOUT(!lines().isEmpty() || player.state() == QProcess::NotRunning,
+                                 30'000);
         QVERIFY2(player.state() == QProcess::Running, player.readAllStandardError().constData());
         player.kill();
         player.waitForFinished();
@@ -102,7 +110,8 @@ private Q_SLOTS:
     void missingVideoBackendIsAnErrorNotice() {
         const ProcessRun run = startPlayer(u"QT_MEDIA_BACKEND"_s, u"no-such-backend"_s);
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.out.contains("no se pudo cargar el motor de vídeo (no-such-backend)"), run.out.constData());
+        QVERIFY2(run.out.contains("no se pudo cargar el motor de vídeo (no-such-backend)"),
+                 run.out.constData());
     }
 };
 

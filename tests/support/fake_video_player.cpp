@@ -160,8 +160,8 @@ int FakeVideoPlayers::unreleased() const {
 
 int FakeVideoPlayers::alive() const {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    return static_cast<int>(
-        std::count_if(m_made.begin(), m_made.end(), [](const auto& player) { return !player.isNull(); }));
+    return static_cast<int>(std::count_if(m_made.begin(), m_made.end(),
+                                          [](const auto& player) { return !player.isNull(); }));
 }
 
 }  // namespace pantalla::test

@@ -78,7 +78,8 @@ ScriptedResponse ScriptedResponse::fromFile(const QString& path, const QByteArra
     return response;
 }
 
-LoopbackHttpServer::LoopbackHttpServer(std::optional<QSslConfiguration> tls) : m_tls(tls.has_value()) {
+LoopbackHttpServer::LoopbackHttpServer(std::optional<QSslConfiguration> tls)
+    : m_tls(tls.has_value()) {
     if (tls) {
         auto server = std::make_unique<QSslServer>();
         server->setSslConfiguration(*tls);
@@ -140,7 +141,8 @@ void LoopbackHttpServer::onReadable(QTcpSocket* socket) {
     ScriptedResponse notFound;
     notFound.status = 404;
     const ScriptedResponse response = m_script.value(path, notFound);
-    const bool keepOpen = m_keepAlive && !response.stall && !response.cutAfter && response.bodyFile.isEmpty();
+    const bool keepOpen =
+        m_keepAlive && !response.stall && !response.cutAfter && response.bodyFile.isEmpty();
     if (!keepOpen) {
         disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
     }
@@ -148,13 +150,15 @@ void LoopbackHttpServer::onReadable(QTcpSocket* socket) {
     answer(socket, response, keepOpen);
 }
 
-void LoopbackHttpServer::answer(QTcpSocket* socket, const ScriptedResponse& response, bool keepOpen) {
+void LoopbackHttpServer::answer(QTcpSocket* socket, const ScriptedResponse& response,
+                                bool keepOpen) {
     const QByteArray body = response.gzip ? gzipCompress(response.body) : response.body;
-    const qint64 length = response.bodyFile.isEmpty() ? body.size() : QFile(response.bodyFile).size();
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-        + reasonFor(response.status) + (keepOpen ? "\r\nConnection: keep-alive" : "\r\nConnection: close")
-        + "\r\nContent-Length: "
-        + QByteArray::number(length) + "\r\n";
+    const qint64 length =
+        response.bodyFile.isEmpty() ? body.size() : QFile(response.bodyFile).size();
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                      reasonFor(response.status) +
+                      (keepOpen ? "\r\nConnection: keep-alive" : "\r\nConnection: close") +
+                      "\r\nContent-Length: " + QByteArray::number(length) + "\r\n";
     for (const auto& [name, value] : response.headers) {
         head += name + ": " + value + "\r\n";
     }

@@ -6,8 +6,8 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
-#include <QString>
 #include <QSslConfiguration>
+#include <QString>
 #include <QTcpServer>
 #include <QUrl>
 
@@ -24,7 +24,7 @@ struct ScriptedResponse {
     int status = 200;
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    QString bodyFile;  // streamed from disk instead of `body` when set
+    QString bodyFile;   // streamed from disk instead of `body` when set
     bool gzip = false;  // body sent gzip-compressed, with Content-Encoding: gzip
     // The connection closes after this many body bytes, though Content-Length
     // announced the whole body.

@@ -18,9 +18,9 @@ struct ProcessRun {
 
 // Runs `program` to its end with `input` on its standard input, killing it
 // after `timeout`.
-[[nodiscard]] ProcessRun runProcess(const QString& program, const QStringList& arguments,
-                                    const QByteArray& input = {},
-                                    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-                                    std::chrono::milliseconds timeout = std::chrono::seconds(60));
+[[nodiscard]] ProcessRun runProcess(
+    const QString& program, const QStringList& arguments, const QByteArray& input = {},
+    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+    std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 }  // namespace pantalla::test

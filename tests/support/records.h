@@ -14,8 +14,8 @@ namespace pantalla::test {
 
 // Records written directly in a test, as the parser would have built them.
 
-inline ElementItem element(ElementType type, std::int64_t seconds, std::optional<QString> localPath = {},
-                           QString value = {}) {
+inline ElementItem element(ElementType type, std::int64_t seconds,
+                           std::optional<QString> localPath = {}, QString value = {}) {
     return ElementItem{type, std::move(value), seconds, std::move(localPath)};
 }
 
@@ -36,12 +36,14 @@ inline std::shared_ptr<Playlist> playlistOf(std::vector<ElementItem> elements,
     return playlist;
 }
 
-inline TemplateSection section(std::int64_t x, std::int64_t y, std::int64_t width, std::int64_t height,
+inline TemplateSection section(std::int64_t x, std::int64_t y, std::int64_t width,
+                               std::int64_t height,
                                std::shared_ptr<Playlist> playlist = playlistOf({})) {
     return TemplateSection{x, y, width, height, std::move(playlist)};
 }
 
-inline std::shared_ptr<Display> displayOf(std::vector<TemplateSection> sections, bool vertical = false) {
+inline std::shared_ptr<Display> displayOf(std::vector<TemplateSection> sections,
+                                          bool vertical = false) {
     auto display = std::make_shared<Display>();
     display->template_.isVertical = vertical;
     display->template_.sections = std::move(sections);

@@ -14,7 +14,8 @@ bool drawsWithRendererUnderTest(QQuickWindow* window) {
     if (wanted.isEmpty()) {
         return true;
     }
-    const bool software = window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
+    const bool software =
+        window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software;
     if (software != (wanted == u"software"_s)) {
         qWarning() << "the run asks for the" << wanted << "scene graph, but the window draws with"
                    << window->rendererInterface()->graphicsApi();
@@ -52,7 +53,8 @@ QQuickWindow* ScreenFixture::open(const QByteArray& qml) {
         return nullptr;
     }
     m_windows.emplace_back(window);
-    return QTest::qWaitForWindowExposed(window) && drawsWithRendererUnderTest(window) ? window : nullptr;
+    return QTest::qWaitForWindowExposed(window) && drawsWithRendererUnderTest(window) ? window
+                                                                                      : nullptr;
 }
 
 void ScreenFixture::show(std::shared_ptr<Display> display) {

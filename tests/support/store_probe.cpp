@@ -15,7 +15,8 @@ int main(int argc, char* argv[]) {
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() == 2 && arguments[1] == QLatin1String("get")) {
         const auto read = test::outcomeOf(LocalStorageUtil::getDisplayId());
-        const QString shown = read.value ? read.value->value_or(QStringLiteral("(none)")) : read.failure;
+        const QString shown =
+            read.value ? read.value->value_or(QStringLiteral("(none)")) : read.failure;
         std::printf("%s\n", shown.toUtf8().constData());
         return read.value ? 0 : 1;
     }

@@ -1,7 +1,7 @@
 #include "support/test_environment.h"
 
-#include <QFile>
 #include <QtQml/qqmlextensionplugin.h>
+#include <QFile>
 
 Q_IMPORT_QML_PLUGIN(PantallaPlugin)
 
@@ -15,7 +15,8 @@ ConsoleCapture::~ConsoleCapture() {
 }
 
 PrivateTmpDir::PrivateTmpDir()
-    : m_previous(qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR")) : std::nullopt) {
+    : m_previous(qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR"))
+                                                     : std::nullopt) {
     qputenv("TMPDIR", m_dir.path().toUtf8());
 }
 

@@ -27,10 +27,11 @@ QStringList serverArguments(XServer::Kind kind, QSize size) {
     // -displayfd 1: the server picks a free display and writes its number on stdout.
     const QString geometry = QString::number(size.width()) + u'x' + QString::number(size.height());
     if (kind == XServer::Kind::Xvfb) {
-        return {u"-displayfd"_s, u"1"_s, u"-screen"_s, u"0"_s, geometry + u"x24"_s, u"-nolisten"_s, u"tcp"_s};
+        return {u"-displayfd"_s,     u"1"_s,         u"-screen"_s, u"0"_s,
+                geometry + u"x24"_s, u"-nolisten"_s, u"tcp"_s};
     }
-    return {u"-displayfd"_s, u"1"_s, u"-geometry"_s, geometry, u"-depth"_s, u"24"_s, u"-SecurityTypes"_s,
-            u"None"_s, u"-rfbport"_s, u"-1"_s, u"-nolisten"_s, u"tcp"_s};
+    return {u"-displayfd"_s,     u"1"_s,    u"-geometry"_s, geometry, u"-depth"_s,    u"24"_s,
+            u"-SecurityTypes"_s, u"None"_s, u"-rfbport"_s,  u"-1"_s,  u"-nolisten"_s, u"tcp"_s};
 }
 
 }  // namespace
@@ -45,7 +46,8 @@ XServer::XServer(Kind kind, QSize size) {
     m_server.setStandardErrorFile(QProcess::nullDevice());
     m_server.start(program, serverArguments(kind, size));
     const QDeadlineTimer deadline(std::chrono::seconds(30));
-    while (!m_server.canReadLine() && !deadline.hasExpired() && m_server.state() != QProcess::NotRunning) {
+    while (!m_server.canReadLine() && !deadline.hasExpired() &&
+           m_server.state() != QProcess::NotRunning) {
         m_server.waitForReadyRead(static_cast<int>(std::max<qint64>(deadline.remainingTime(), 1)));
     }
     const QString number = QString::fromLatin1(m_server.readLine()).trimmed();
@@ -85,8 +87,8 @@ unsigned XServer::rootWindow() const {
 }
 
 QSize XServer::rootSize() const {
-    const ReplyPtr<xcb_get_geometry_reply_t> geometry(
-        xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, rootWindow()), nullptr));
+    const ReplyPtr<xcb_get_geometry_reply_t> geometry(xcb_get_geometry_reply(
+        m_connection, xcb_get_geometry(m_connection, rootWindow()), nullptr));
     return geometry ? QSize(geometry->width, geometry->height) : QSize();
 }
 
@@ -102,12 +104,14 @@ QList<XServer::TopLevel> XServer::topLevels() const {
         const xcb_window_t window = children[i];
         const ReplyPtr<xcb_get_geometry_reply_t> geometry(
             xcb_get_geometry_reply(m_connection, xcb_get_geometry(m_connection, window), nullptr));
-        const ReplyPtr<xcb_get_window_attributes_reply_t> attributes(xcb_get_window_attributes_reply(
-            m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
-        const ReplyPtr<xcb_get_property_reply_t> name(xcb_get_property_reply(
-            m_connection,
-            xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
-            nullptr));
+        const ReplyPtr<xcb_get_window_attributes_reply_t> attributes(
+            xcb_get_window_attributes_reply(
+                m_connection, xcb_get_window_attributes(m_connection, window), nullptr));
+        const ReplyPtr<xcb_get_property_reply_t> name(
+            xcb_get_property_reply(m_connection,
+                                   xcb_get_property(m_connection, 0, window, XCB_ATOM_WM_NAME,
+                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                                   nullptr));
         if (!geometry || !attributes) {
             continue;  // gone meanwhile
         }
@@ -115,8 +119,9 @@ QList<XServer::TopLevel> XServer::topLevels() const {
         topLevel.geometry = QRect(geometry->x, geometry->y, geometry->width, geometry->height);
         topLevel.viewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         if (name) {
-            topLevel.title = QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.get())),
-                                               xcb_get_property_value_length(name.get()));
+            topLevel.title =
+                QString::fromUtf8(static_cast<const char*>(xcb_get_property_value(name.get())),
+                                  xcb_get_property_value_length(name.get()));
         }
         found.append(topLevel);
     }
@@ -125,17 +130,20 @@ QList<XServer::TopLevel> XServer::topLevels() const {
 
 QImage XServer::grab() const {
     const QSize size = rootSize();
-    const ReplyPtr<xcb_get_image_reply_t> image(xcb_get_image_reply(
-        m_connection,
-        xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, rootWindow(), 0, 0,
-                      static_cast<uint16_t>(size.width()), static_cast<uint16_t>(size.height()), ~0U),
-        nullptr));
-    if (!image || image->depth != 24
-        || xcb_get_image_data_length(image.get()) < size.width() * size.height() * 4) {
+    const ReplyPtr<xcb_get_image_reply_t> image(
+        xcb_get_image_reply(m_connection,
+                            xcb_get_image(m_connection, XCB_IMAGE_FORMAT_Z_PIXMAP, rootWindow(), 0,
+                                          0, static_cast<uint16_t>(size.width()),
+                                          static_cast<uint16_t>(size.height()), ~0U),
+                            nullptr));
+    if (!image || image->depth != 24 ||
+        xcb_get_image_data_length(image.get()) < size.width() * size.height() * 4) {
         return {};
     }
     // Depth 24 comes as 32 bits a pixel, blue first: Qt's RGB32 on a little-endian machine.
-    return QImage(xcb_get_image_data(image.get()), size.width(), size.height(), QImage::Format_RGB32).copy();
+    return QImage(xcb_get_image_data(image.get()), size.width(), size.height(),
+                  QImage::Format_RGB32)
+        .copy();
 }
 
 void XServer::setScreenSaverTimeout(int seconds) {
@@ -159,9 +167,10 @@ bool XServer::screenSaverIsOn() const {
 
 bool XServer::pointerIsInvisible() const {
     // XFixes answers only clients that said which version they speak.
-    std::free(xcb_xfixes_query_version_reply(m_connection, xcb_xfixes_query_version(m_connection, 4, 0), nullptr));
-    const ReplyPtr<xcb_xfixes_get_cursor_image_reply_t> cursor(
-        xcb_xfixes_get_cursor_image_reply(m_connection, xcb_xfixes_get_cursor_image(m_connection), nullptr));
+    std::free(xcb_xfixes_query_version_reply(
+        m_connection, xcb_xfixes_query_version(m_connection, 4, 0), nullptr));
+    const ReplyPtr<xcb_xfixes_get_cursor_image_reply_t> cursor(xcb_xfixes_get_cursor_image_reply(
+        m_connection, xcb_xfixes_get_cursor_image(m_connection), nullptr));
     if (!cursor) {
         return false;
     }

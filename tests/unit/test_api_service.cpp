@@ -1,9 +1,9 @@
 #include "app/deployment_settings.h"
 #include "services/api_service.h"
+#include "services/background_file_writer.h"
 #include "services/media_cache.h"
 #include "services/network_client.h"
 #include "services/response_text.h"
-#include "services/background_file_writer.h"
 #include "support/disk_hold.h"
 #include "support/loopback_http_server.h"
 #include "support/task_outcome.h"
@@ -34,9 +34,7 @@ class ApiServiceTest : public QObject {
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(m_tmp.isValid());
-    }
+    void initTestCase() { QVERIFY(m_tmp.isValid()); }
 
     void init() {
         m_server = std::make_unique<LoopbackHttpServer>();
@@ -57,12 +55,11 @@ private Q_SLOTS:
 
         QTest::newRow("200") << 200 << QByteArray(R"({"a":1})") << QString();
         QTest::newRow("209 is still success") << 209 << QByteArray(R"({"a":1})") << QString();
-        QTest::newRow("210 is refused") << 210 << QByteArray(R"({"a":1})")
-                                        << u"Exception: Error al cargar display"_s;
-        QTest::newRow("500 is refused") << 500 << QByteArray("oops")
-                                        << u"Exception: Error al cargar display"_s;
-        QTest::newRow("204 empty body is a JSON error")
-            << 204 << QByteArray() << u"parse_error"_s;
+        QTest::newRow("210 is refused")
+            << 210 << QByteArray(R"({"a":1})") << u"Exception: Error al cargar display"_s;
+        QTest::newRow("500 is refused")
+            << 500 << QByteArray("oops") << u"Exception: Error al cargar display"_s;
+        QTest::newRow("204 empty body is a JSON error") << 204 << QByteArray() << u"parse_error"_s;
     }
     void fetchDisplaySucceedsBelow210() {
         QFETCH(int, status);
@@ -73,8 +70,9 @@ private Q_SLOTS:
 
         const auto outcome = outcomeOf(ApiService::fetchDisplay(u"abc"_s));
 
-        QVERIFY2(outcome.failure.contains(failure) && outcome.value.has_value() == failure.isEmpty(),
-                 qPrintable(outcome.failure));
+        QVERIFY2(
+            outcome.failure.contains(failure) && outcome.value.has_value() == failure.isEmpty(),
+            qPrintable(outcome.failure));
         if (outcome.value) {
             QCOMPARE(outcome.value->at("a").get<int>(), 1);
         }
@@ -97,9 +95,10 @@ private Q_SLOTS:
         const QByteArray utf8Body = "\"\xc3\xb1\"";  // "ñ" in UTF-8
         const QByteArray latin1Body = "\"\xf1\"";    // "ñ" in ISO-8859-1
         const QString garbled = u"\u00c3\u00b1"_s;   // UTF-8 bytes read as Latin-1
-        QTest::newRow("json without charset is UTF-8") << QByteArray("application/json") << utf8Body << u"ñ"_s;
-        QTest::newRow("json with iso-8859-1") << QByteArray("application/json; charset=iso-8859-1")
-                                              << latin1Body << u"ñ"_s;
+        QTest::newRow("json without charset is UTF-8")
+            << QByteArray("application/json") << utf8Body << u"ñ"_s;
+        QTest::newRow("json with iso-8859-1")
+            << QByteArray("application/json; charset=iso-8859-1") << latin1Body << u"ñ"_s;
         QTest::newRow("json with Latin-1 alias, odd case")
             << QByteArray("application/json;charset=LaTiN1") << latin1Body << u"ñ"_s;
         QTest::newRow("text/plain is Latin-1") << QByteArray("text/plain") << utf8Body << garbled;
@@ -107,15 +106,18 @@ private Q_SLOTS:
         QTest::newRow("no header is Latin-1") << QByteArray("-") << utf8Body << garbled;
         QTest::newRow("unknown charset is Latin-1")
             << QByteArray("application/json; charset=windows-1252") << utf8Body << garbled;
-        QTest::newRow("quoted utf-8 on text/plain") << QByteArray("text/plain; charset=\"UTF-8\"")
-                                                    << utf8Body << u"ñ"_s;
-        QTest::newRow("csUTF8 alias") << QByteArray("text/plain; charset=csUTF8") << utf8Body << u"ñ"_s;
+        QTest::newRow("quoted utf-8 on text/plain")
+            << QByteArray("text/plain; charset=\"UTF-8\"") << utf8Body << u"ñ"_s;
+        QTest::newRow("csUTF8 alias")
+            << QByteArray("text/plain; charset=csUTF8") << utf8Body << u"ñ"_s;
         QTest::newRow("bad UTF-8 fails") << QByteArray("application/json") << latin1Body << u"!"_s;
-        QTest::newRow("US-ASCII is strict") << QByteArray("application/json; charset=us-ascii")
-                                            << latin1Body << u"!"_s;
-        QTest::newRow("US-ASCII plain text") << QByteArray("application/json; charset=ANSI_X3.4-1968")
-                                             << QByteArray("\"n\"") << u"n"_s;
-        QTest::newRow("unparsable header fails") << QByteArray("application json") << utf8Body << u"!"_s;
+        QTest::newRow("US-ASCII is strict")
+            << QByteArray("application/json; charset=us-ascii") << latin1Body << u"!"_s;
+        QTest::newRow("US-ASCII plain text")
+            << QByteArray("application/json; charset=ANSI_X3.4-1968") << QByteArray("\"n\"")
+            << u"n"_s;
+        QTest::newRow("unparsable header fails")
+            << QByteArray("application json") << utf8Body << u"!"_s;
         QTest::newRow("unterminated quote fails")
             << QByteArray("application/json; charset=\"utf-8") << utf8Body << u"!"_s;
     }
@@ -148,14 +150,15 @@ private Q_SLOTS:
         for (const char* alias : {"UTF-8", "csUTF8"}) {
             QTest::newRow(alias) << QByteArray(alias) << QByteArray("\xc3\xb1") << u"ñ"_s;
         }
-        for (const char* alias : {"US-ASCII", "iso-ir-6", "ANSI_X3.4-1968", "ANSI_X3.4-1986",
-                                  "ISO_646.irv:1991", "ISO646-US", "us", "IBM367", "cp367",
-                                  "csASCII", "ascii"}) {
+        for (const char* alias :
+             {"US-ASCII", "iso-ir-6", "ANSI_X3.4-1968", "ANSI_X3.4-1986", "ISO_646.irv:1991",
+              "ISO646-US", "us", "IBM367", "cp367", "csASCII", "ascii"}) {
             QTest::newRow(alias) << QByteArray(alias) << QByteArray("\xc3\xb1") << u"!"_s;
         }
         for (const char* alias : {"ISO-8859-1", "ISO_8859-1:1987", "iso-ir-100", "ISO_8859-1",
                                   "latin1", "l1", "IBM819", "CP819", "csISOLatin1"}) {
-            QTest::newRow(alias) << QByteArray(alias) << QByteArray("\xc3\xb1") << u"\u00c3\u00b1"_s;
+            QTest::newRow(alias) << QByteArray(alias) << QByteArray("\xc3\xb1")
+                                 << u"\u00c3\u00b1"_s;
         }
     }
     void everyCharsetAliasIsKnown() {
@@ -208,7 +211,8 @@ private Q_SLOTS:
         m_server->respond(u"/device/abc/devices"_s, response);
         const auto outcome = outcomeOf(ApiService::fetchDisplay(u"abc"_s));
         QVERIFY2(outcome.value, qPrintable(outcome.failure));
-        QCOMPARE(QString::fromStdString(outcome.value->at("texto").get<std::string>()), u"compresión"_s);
+        QCOMPARE(QString::fromStdString(outcome.value->at("texto").get<std::string>()),
+                 u"compresión"_s);
         const QByteArray head = m_server->lastHead(u"/device/abc/devices"_s).toLower();
         const QByteArray acceptEncoding = head.mid(head.indexOf("accept-encoding:"));
         QVERIFY(acceptEncoding.left(acceptEncoding.indexOf('\r')).contains("gzip"));
@@ -266,11 +270,11 @@ private Q_SLOTS:
         // A certificate for 127.0.0.1 that no authority of the system signed.
         QTemporaryDir keys;
         QProcess openssl;
-        openssl.start(u"openssl"_s, {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s,
-                                     u"-days"_s, u"2"_s, u"-subj"_s, u"/CN=127.0.0.1"_s,
-                                     u"-addext"_s, u"subjectAltName=IP:127.0.0.1"_s,
-                                     u"-keyout"_s, keys.filePath(u"key.pem"_s),
-                                     u"-out"_s, keys.filePath(u"cert.pem"_s)});
+        openssl.start(
+            u"openssl"_s,
+            {u"req"_s, u"-x509"_s, u"-newkey"_s, u"rsa:2048"_s, u"-nodes"_s, u"-days"_s, u"2"_s,
+             u"-subj"_s, u"/CN=127.0.0.1"_s, u"-addext"_s, u"subjectAltName=IP:127.0.0.1"_s,
+             u"-keyout"_s, keys.filePath(u"key.pem"_s), u"-out"_s, keys.filePath(u"cert.pem"_s)});
         QVERIFY(openssl.waitForFinished(60000) && openssl.exitCode() == 0);
         QFile certFile(keys.filePath(u"cert.pem"_s));
         QFile keyFile(keys.filePath(u"key.pem"_s));
@@ -287,7 +291,8 @@ private Q_SLOTS:
         DeploymentSettings::install(settings);
 
         const auto refusedFetch = outcomeOf(ApiService::fetchDisplay(u"abc"_s));
-        const auto refusedDownload = outcomeOf(ApiService::downloadToTemp(secure.address(u"/media/logo.png"_s)));
+        const auto refusedDownload =
+            outcomeOf(ApiService::downloadToTemp(secure.address(u"/media/logo.png"_s)));
         QVERIFY(!refusedFetch.value);
         QVERIFY(!refusedDownload.value);
         QCOMPARE(secure.totalRequests(), 0);

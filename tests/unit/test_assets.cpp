@@ -19,7 +19,8 @@ class AssetsTest : public QObject {
     Q_OBJECT
 
     [[nodiscard]] static QDir builtAssets() {
-        return QDir(QCoreApplication::applicationDirPath() + u"/"_s + QString::fromUtf8(PANTALLA_ASSETS_FROM_BINARY));
+        return QDir(QCoreApplication::applicationDirPath() + u"/"_s +
+                    QString::fromUtf8(PANTALLA_ASSETS_FROM_BINARY));
     }
 
 private Q_SLOTS:
@@ -30,9 +31,12 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("format");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("transparency");
-        QTest::newRow("pairing background") << u"initial.jpeg"_s << QByteArray("jpeg") << QSize(1920, 1080) << false;
-        QTest::newRow("error splash") << u"torvaned.png"_s << QByteArray("png") << QSize(1920, 1080) << false;
-        QTest::newRow("QR centre") << u"centro6.png"_s << QByteArray("png") << QSize(100, 100) << true;
+        QTest::newRow("pairing background")
+            << u"initial.jpeg"_s << QByteArray("jpeg") << QSize(1920, 1080) << false;
+        QTest::newRow("error splash")
+            << u"torvaned.png"_s << QByteArray("png") << QSize(1920, 1080) << false;
+        QTest::newRow("QR centre")
+            << u"centro6.png"_s << QByteArray("png") << QSize(100, 100) << true;
     }
 
     void picturesBesideTheExecutables() {
@@ -70,7 +74,8 @@ private Q_SLOTS:
         QCOMPARE(Assets::loadFonts(), QStringList());
 
         QVERIFY(QDir(dir.path()).mkpath(u"fonts"_s));
-        const QString source = u"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"_s;  // fonts-dejavu-core
+        const QString source =
+            u"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"_s;  // fonts-dejavu-core
         QVERIFY2(QFile::copy(source, dir.filePath(u"fonts/Brand.TTF"_s)), qPrintable(source));
         QFile notes(dir.filePath(u"fonts/LEEME.txt"_s));
         QVERIFY(notes.open(QIODevice::WriteOnly));

@@ -10,7 +10,8 @@ namespace {
 
 QProcessEnvironment environmentWith(const QString& variable, const QString& value) {
     QProcessEnvironment environment;
-    environment.insert(u"PANTALLA_CONTENT_SERVICE_URL"_s, u"https://signage.example.com/api/device/"_s);
+    environment.insert(u"PANTALLA_CONTENT_SERVICE_URL"_s,
+                       u"https://signage.example.com/api/device/"_s);
     environment.insert(u"PANTALLA_MEDIA_BASE_URL"_s, u"https://media.example.com/store/"_s);
     environment.insert(u"PANTALLA_PAIRING_BASE_URL"_s, u"https://signage.example.com/device/"_s);
     environment.insert(variable, value);
@@ -32,28 +33,34 @@ private Q_SLOTS:
         const QString media = u"PANTALLA_MEDIA_BASE_URL"_s;
         const QString pairing = u"PANTALLA_PAIRING_BASE_URL"_s;
         QTest::newRow("https content") << content << u"https://a.example/device/"_s << QString();
-        QTest::newRow("http on 127.0.0.1") << content << u"http://127.0.0.1:8600/device/"_s << QString();
+        QTest::newRow("http on 127.0.0.1")
+            << content << u"http://127.0.0.1:8600/device/"_s << QString();
         QTest::newRow("http on 127.1.2.3") << media << u"http://127.1.2.3/m/"_s << QString();
         QTest::newRow("http on ::1") << media << u"http://[::1]:9000/"_s << QString();
         QTest::newRow("http on localhost") << pairing << u"http://LocalHost/device/"_s << QString();
-        QTest::newRow("http elsewhere") << media << u"http://media.example.com/"_s
-                                        << u"PANTALLA_MEDIA_BASE_URL=\"http://media.example.com/\": must start with https://"_s;
-        QTest::newRow("http on a host named like loopback") << media << u"http://127.0.0.1.example.com/"_s
-                                                            << u"must start with https://"_s;
-        QTest::newRow("ftp") << content << u"ftp://127.0.0.1/device/"_s << u"must start with https://"_s;
-        QTest::newRow("no host") << content << u"https:///device/"_s << u"is not an absolute address"_s;
+        QTest::newRow("http elsewhere")
+            << media << u"http://media.example.com/"_s
+            << u"PANTALLA_MEDIA_BASE_URL=\"http://media.example.com/\": must start with https://"_s;
+        QTest::newRow("http on a host named like loopback")
+            << media << u"http://127.0.0.1.example.com/"_s << u"must start with https://"_s;
+        QTest::newRow("ftp") << content << u"ftp://127.0.0.1/device/"_s
+                             << u"must start with https://"_s;
+        QTest::newRow("no host") << content << u"https:///device/"_s
+                                 << u"is not an absolute address"_s;
         QTest::newRow("relative") << media << u"media/"_s << u"is not an absolute address"_s;
-        QTest::newRow("content without /device/") << content << u"https://a.example/devices/"_s
-                                                  << u"must end in \"/device/\""_s;
-        QTest::newRow("content without final slash") << content << u"https://a.example/device"_s
-                                                     << u"must end in \"/device/\""_s;
-        QTest::newRow("media without final slash") << media << u"https://a.example/media"_s
-                                                   << u"PANTALLA_MEDIA_BASE_URL=\"https://a.example/media\": must end in \"/\""_s;
-        QTest::newRow("pairing without /device/") << pairing << u"https://a.example/"_s
-                                                  << u"must end in \"/device/\""_s;
+        QTest::newRow("content without /device/")
+            << content << u"https://a.example/devices/"_s << u"must end in \"/device/\""_s;
+        QTest::newRow("content without final slash")
+            << content << u"https://a.example/device"_s << u"must end in \"/device/\""_s;
+        QTest::newRow("media without final slash")
+            << media << u"https://a.example/media"_s
+            << u"PANTALLA_MEDIA_BASE_URL=\"https://a.example/media\": must end in \"/\""_s;
+        QTest::newRow("pairing without /device/")
+            << pairing << u"https://a.example/"_s << u"must end in \"/device/\""_s;
         QTest::newRow("credentials") << media << u"https://user:secret@a.example/"_s
                                      << u"must not carry a user name or password"_s;
-        QTest::newRow("query") << media << u"https://a.example/?k=1"_s << u"must not have a query"_s;
+        QTest::newRow("query") << media << u"https://a.example/?k=1"_s
+                               << u"must not have a query"_s;
     }
 
     void addresses() {
@@ -61,11 +68,13 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(QString, error);
         try {
-            const auto settings = DeploymentSettings::fromEnvironment(environmentWith(variable, value));
+            const auto settings =
+                DeploymentSettings::fromEnvironment(environmentWith(variable, value));
             QVERIFY2(error.isEmpty(), "a bad address was accepted");
-            const QUrl read = variable.startsWith(u"PANTALLA_MEDIA"_s)     ? settings.mediaBaseUrl
-                              : variable.startsWith(u"PANTALLA_PAIRING"_s) ? settings.pairingBaseUrl
-                                                                          : settings.contentServiceBaseUrl;
+            const QUrl read = variable.startsWith(u"PANTALLA_MEDIA"_s) ? settings.mediaBaseUrl
+                              : variable.startsWith(u"PANTALLA_PAIRING"_s)
+                                  ? settings.pairingBaseUrl
+                                  : settings.contentServiceBaseUrl;
             QCOMPARE(read, QUrl(value));
         } catch (const SettingsError& refused) {
             QVERIFY2(!error.isEmpty(), refused.what());
@@ -98,7 +107,8 @@ private Q_SLOTS:
         QFETCH(QString, value);
         QFETCH(QSize, size);
         try {
-            const auto settings = DeploymentSettings::fromEnvironment(environmentWith(u"PANTALLA_WINDOW"_s, value));
+            const auto settings =
+                DeploymentSettings::fromEnvironment(environmentWith(u"PANTALLA_WINDOW"_s, value));
             QVERIFY2(size.isValid(), "a bad window size was accepted");
             QCOMPARE(settings.windowSize.value_or(QSize()), size);
         } catch (const SettingsError& refused) {
@@ -144,22 +154,29 @@ private Q_SLOTS:
         QTest::addColumn<bool>("software");
         QTest::addColumn<QString>("line");
         const int automatic = int(RendererSetting::Auto);
-        QTest::newRow("auto, hardware") << automatic << true << u"AMD Radeon RX 6600 (radeonsi, navi23)"_s << false
-                                        << u"Renderizador: GPU (OpenGL por hardware: AMD Radeon RX 6600 (radeonsi, navi23))"_s;
-        QTest::newRow("auto, llvmpipe") << automatic << true << u"llvmpipe (LLVM 15.0.6, 256 bits)"_s << true
-                                        << u"Renderizador: software (OpenGL dibuja por software: llvmpipe (LLVM 15.0.6, 256 bits))"_s;
-        QTest::newRow("auto, softpipe") << automatic << true << u"softpipe"_s << true
-                                        << u"Renderizador: software (OpenGL dibuja por software: softpipe)"_s;
-        QTest::newRow("auto, swrast") << automatic << true << u"Software Rasterizer (swrast)"_s << true
-                                      << u"Renderizador: software (OpenGL dibuja por software: Software Rasterizer (swrast))"_s;
+        QTest::newRow("auto, hardware")
+            << automatic << true << u"AMD Radeon RX 6600 (radeonsi, navi23)"_s << false
+            << u"Renderizador: GPU (OpenGL por hardware: AMD Radeon RX 6600 (radeonsi, navi23))"_s;
+        QTest::newRow("auto, llvmpipe")
+            << automatic << true << u"llvmpipe (LLVM 15.0.6, 256 bits)"_s << true
+            << u"Renderizador: software (OpenGL dibuja por software: llvmpipe (LLVM 15.0.6, 256 bits))"_s;
+        QTest::newRow("auto, softpipe")
+            << automatic << true << u"softpipe"_s << true
+            << u"Renderizador: software (OpenGL dibuja por software: softpipe)"_s;
+        QTest::newRow("auto, swrast")
+            << automatic << true << u"Software Rasterizer (swrast)"_s << true
+            << u"Renderizador: software (OpenGL dibuja por software: Software Rasterizer (swrast))"_s;
         QTest::newRow("auto, no OpenGL") << automatic << false << QString() << true
                                          << u"Renderizador: software (OpenGL no se puede usar)"_s;
-        QTest::newRow("auto, no graphics device") << automatic << false << u"-"_s << true
-                                                  << u"Renderizador: software (no hay dispositivo gráfico)"_s;
-        QTest::newRow("gpu over llvmpipe") << int(RendererSetting::Gpu) << true << u"llvmpipe"_s << false
-                                           << u"Renderizador: GPU (PANTALLA_RENDERER=gpu)"_s;
-        QTest::newRow("software over hardware") << int(RendererSetting::Software) << true << u"Mesa Intel(R) UHD"_s
-                                                << true << u"Renderizador: software (PANTALLA_RENDERER=software)"_s;
+        QTest::newRow("auto, no graphics device")
+            << automatic << false << u"-"_s << true
+            << u"Renderizador: software (no hay dispositivo gráfico)"_s;
+        QTest::newRow("gpu over llvmpipe")
+            << int(RendererSetting::Gpu) << true << u"llvmpipe"_s << false
+            << u"Renderizador: GPU (PANTALLA_RENDERER=gpu)"_s;
+        QTest::newRow("software over hardware")
+            << int(RendererSetting::Software) << true << u"Mesa Intel(R) UHD"_s << true
+            << u"Renderizador: software (PANTALLA_RENDERER=software)"_s;
     }
 
     // Auto alone asks OpenGL; the choice and its reason are one line.

@@ -8,9 +8,9 @@
 #include "support/test_environment.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -37,14 +37,22 @@ QByteArray documentOf(const QList<QStringList>& sections) {
                                    {"value", parts.value(1).toStdString()},
                                    {"duration_in_secs", 5}});
         }
-        sectionList.push_back({{"id", std::to_string(++id)}, {"x", 0}, {"y", 0},
-                               {"width", 100}, {"height", 100}, {"position", 1},
-                               {"playlist", {{"id", "p"}, {"elements", elementList},
-                                             {"overlays", nlohmann::json::array()}}}});
+        sectionList.push_back(
+            {{"id", std::to_string(++id)},
+             {"x", 0},
+             {"y", 0},
+             {"width", 100},
+             {"height", 100},
+             {"position", 1},
+             {"playlist",
+              {{"id", "p"}, {"elements", elementList}, {"overlays", nlohmann::json::array()}}}});
     }
     const nlohmann::json document{
-        {"id", "d"}, {"name", "n"}, {"template_id", "t"},
-        {"template", {{"id", "t"}, {"name", "n"}, {"is_vertical", false}, {"sections", sectionList}}}};
+        {"id", "d"},
+        {"name", "n"},
+        {"template_id", "t"},
+        {"template",
+         {{"id", "t"}, {"name", "n"}, {"is_vertical", false}, {"sections", sectionList}}}};
     return QByteArray::fromStdString(document.dump());
 }
 
@@ -63,10 +71,11 @@ ScriptedResponse status(int code) {
 // The holder's state at each of its notifications.
 struct Notifications {
     explicit Notifications(DisplayProvider& provider)
-        : connection(QObject::connect(&provider, &DisplayProvider::changed, &provider, [this, &provider] {
-              loading.append(provider.isLoading());
-              errors.append(provider.errorMessageText());
-          })) {}
+        : connection(
+              QObject::connect(&provider, &DisplayProvider::changed, &provider, [this, &provider] {
+                  loading.append(provider.isLoading());
+                  errors.append(provider.errorMessageText());
+              })) {}
     ~Notifications() { QObject::disconnect(connection); }
     Notifications(const Notifications&) = delete;
     Notifications& operator=(const Notifications&) = delete;
@@ -99,18 +108,14 @@ class DisplayLoadingTest : public QObject {
     void serveDocument(const QByteArray& document, int code = 200) {
         m_server->respond(u"/device/abc/devices"_s, ScriptedResponse::json(document, code));
     }
-    [[nodiscard]] QStringList mediaRequests() const {
-        return m_requests.filter(u"/media/"_s);
-    }
+    [[nodiscard]] QStringList mediaRequests() const { return m_requests.filter(u"/media/"_s); }
     [[nodiscard]] QStringList diagnosticLines(ConsoleCapture& console) const {
         DiagnosticLog::instance().flush();
         return console.lines().filter(u"Error descargando"_s);
     }
 
 private Q_SLOTS:
-    void initTestCase() {
-        QVERIFY(m_tmp.isValid());
-    }
+    void initTestCase() { QVERIFY(m_tmp.isValid()); }
 
     void init() {
         m_server = std::make_unique<LoopbackHttpServer>();
@@ -151,7 +156,8 @@ private Q_SLOTS:
         QVERIFY(!paths[3]);
         QVERIFY(paths[4] && paths[4]->endsWith(u"c.png"_s));
         // One at a time, in document order.
-        QCOMPARE(mediaRequests(), QStringList({u"/media/a.png"_s, u"/media/v.mp4"_s, u"/media/c.png"_s}));
+        QCOMPARE(mediaRequests(),
+                 QStringList({u"/media/a.png"_s, u"/media/v.mp4"_s, u"/media/c.png"_s}));
     }
 
     void theDisplayIsInstalledBeforeItsDownloads() {
@@ -160,12 +166,13 @@ private Q_SLOTS:
         m_server->respond(u"/media/b.png"_s, media("b"));
         // What the holder shows when each media request arrives.
         QList<QList<std::optional<QString>>> seen;
-        connect(m_server.get(), &LoopbackHttpServer::requestReceived, this, [&](const QString& path) {
-            if (path.startsWith(u"/media/"_s)) {
-                seen.append(m_provider->display() ? localPaths(*m_provider->display())
-                                                  : QList<std::optional<QString>>());
-            }
-        });
+        connect(m_server.get(), &LoopbackHttpServer::requestReceived, this,
+                [&](const QString& path) {
+                    if (path.startsWith(u"/media/"_s)) {
+                        seen.append(m_provider->display() ? localPaths(*m_provider->display())
+                                                          : QList<std::optional<QString>>());
+                    }
+                });
 
         QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
 
@@ -188,8 +195,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
         QTest::addColumn<QString>("error");  // the start of errorMessage
 
-        QTest::newRow("status 500") << QByteArray("{}") << 500
-                                    << u"Exception: Error al cargar display"_s;
+        QTest::newRow("status 500")
+            << QByteArray("{}") << 500 << u"Exception: Error al cargar display"_s;
         QTest::newRow("not JSON") << QByteArray("{nope") << 200 << u"[json.exception.parse_error"_s;
         QTest::newRow("root is an array") << QByteArray("[]") << 200 << u"expected an object"_s;
         QTest::newRow("a broken rule")
@@ -214,7 +221,8 @@ private Q_SLOTS:
                          m_provider->errorMessageText().contains(error),
                      qPrintable(m_provider->errorMessageText()));
             // The error is cleared at the start and set by the end.
-            QCOMPARE(notifications.loading, silent ? QList<bool>({false}) : QList<bool>({true, false}));
+            QCOMPARE(notifications.loading,
+                     silent ? QList<bool>({false}) : QList<bool>({true, false}));
             QCOMPARE(notifications.errors.first().isEmpty(), !silent);
             QCOMPARE(notifications.errors.last(), m_provider->errorMessageText());
         }
@@ -239,9 +247,10 @@ private Q_SLOTS:
         QVERIFY(!m_provider->errorMessage());
         QCOMPARE(localPaths(*m_provider->display()),
                  QList<std::optional<QString>>({std::nullopt, std::nullopt}));
-        const QStringList expected{
-            u"Error descargando a.png: Exception: Error al descargar "_s + m_server->address(u"/media/a.png"_s),
-            u"Error descargando v.mp4: Exception: Error al descargar "_s + m_server->address(u"/media/v.mp4"_s)};
+        const QStringList expected{u"Error descargando a.png: Exception: Error al descargar "_s +
+                                       m_server->address(u"/media/a.png"_s),
+                                   u"Error descargando v.mp4: Exception: Error al descargar "_s +
+                                       m_server->address(u"/media/v.mp4"_s)};
         QCOMPARE(diagnosticLines(console), expected);
     }
 
@@ -259,7 +268,8 @@ private Q_SLOTS:
         serveDocument(documentOf({{u"picture:a.png"_s}}));
         m_server->respond(u"/media/a.png"_s, media("a"));
         // The holder goes away while its document is on the way.
-        connect(m_server.get(), &LoopbackHttpServer::requestReceived, this, [this] { m_provider.reset(); });
+        connect(m_server.get(), &LoopbackHttpServer::requestReceived, this,
+                [this] { m_provider.reset(); });
         auto load = m_provider->loadDisplay(u"abc"_s);
         QCoro::waitFor(load);  // ends without touching the holder (the sanitizers watch)
         QCOMPARE(m_server->requestCount(u"/media/a.png"_s), 0);
@@ -282,7 +292,8 @@ private Q_SLOTS:
         QFETCH(bool, answer);
         QFETCH(QStringList, requested);
         ConsoleCapture console;
-        serveDocument(documentOf({{u"picture:a.png"_s, u"clock"_s}, {u"video:b.png"_s, u"picture:c.png"_s}}));
+        serveDocument(
+            documentOf({{u"picture:a.png"_s, u"clock"_s}, {u"video:b.png"_s, u"picture:c.png"_s}}));
         const QStringList names{u"a.png"_s, u"b.png"_s, u"c.png"_s};
         for (int i = 0; i < names.size(); ++i) {
             ScriptedResponse response = media("m");
@@ -309,10 +320,11 @@ private Q_SLOTS:
         QTest::addColumn<QList<bool>>("notified");
         QTest::addColumn<bool>("installed");
 
-        QTest::newRow("clock and weather only") << documentOf({{u"clock"_s, u"weather"_s}}) << 200
-                                                << QList<bool>{true, false} << true;
+        QTest::newRow("clock and weather only")
+            << documentOf({{u"clock"_s, u"weather"_s}}) << 200 << QList<bool>{true, false} << true;
         QTest::newRow("status 500") << QByteArray("{}") << 500 << QList<bool>{false} << false;
-        QTest::newRow("root is an array") << QByteArray("[]") << 200 << QList<bool>{true, false} << false;
+        QTest::newRow("root is an array")
+            << QByteArray("[]") << 200 << QList<bool>{true, false} << false;
     }
     void loadInitialDisplayWithoutMedia() {
         QFETCH(QByteArray, document);
@@ -340,14 +352,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
 
         const QString pairingLine = u"pantalla.pairing: la pantalla abc no se pudo enlazar: "_s;
-        QTest::newRow("pairing, refused status")
-            << true << QByteArray("{}") << 404 << pairingLine << u"Exception: Error al cargar display"_s;
+        QTest::newRow("pairing, refused status") << true << QByteArray("{}") << 404 << pairingLine
+                                                 << u"Exception: Error al cargar display"_s;
         QTest::newRow("pairing, refused document")
             << true << QByteArray("[]") << 200 << pairingLine << u"expected an object"_s;
         QTest::newRow("pairing, unreachable service")
             << true << QByteArray() << 0 << pairingLine << u"refused"_s;
         QTest::newRow("load, refused status")
-            << false << QByteArray("{}") << 500 << u"pantalla.network: no se pudo cargar la pantalla abc: "_s
+            << false << QByteArray("{}") << 500
+            << u"pantalla.network: no se pudo cargar la pantalla abc: "_s
             << u"Exception: Error al cargar display"_s;
     }
     void everyFailedLoadLeavesOneDiagnosticLine() {
@@ -366,7 +379,8 @@ private Q_SLOTS:
         ConsoleCapture console;
 
         if (pairing) {
-            QCOMPARE(outcomeOf(m_provider->loadInitialDisplay(u"abc"_s)).value, std::optional<bool>(false));
+            QCOMPARE(outcomeOf(m_provider->loadInitialDisplay(u"abc"_s)).value,
+                     std::optional<bool>(false));
         } else {
             QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
         }
@@ -382,7 +396,8 @@ private Q_SLOTS:
         serveDocument(documentOf({{u"picture:a.png"_s, u"video:v.mp4"_s}}));
         m_server->respond(u"/media/a.png"_s, media("a"));
         m_server->respond(u"/media/v.mp4"_s, media("v"));
-        QCOMPARE(outcomeOf(m_provider->loadInitialDisplay(u"abc"_s)).value, std::optional<bool>(true));
+        QCOMPARE(outcomeOf(m_provider->loadInitialDisplay(u"abc"_s)).value,
+                 std::optional<bool>(true));
         m_requests.clear();
 
         const auto outcome = outcomeOf(m_provider->loadInitialDisplay(u"abc"_s));

@@ -54,7 +54,8 @@ class DisplayParsingTest : public QObject {
 
 private Q_SLOTS:
     void workedExampleGivesItsRecords() {
-        const pantalla::Display display = parseDisplayDocument(QByteArray::fromStdString(workedExample().dump()));
+        const pantalla::Display display =
+            parseDisplayDocument(QByteArray::fromStdString(workedExample().dump()));
         QVERIFY(display.template_.isVertical);
         QCOMPARE(display.template_.sections.size(), std::size_t(1));
         const auto& section = display.template_.sections[0];
@@ -98,69 +99,91 @@ private Q_SLOTS:
         QTest::addColumn<QString>("error");
 
         const QString remove = QLatin1StringView(kRemove);
-        QTest::newRow("duration given as a real") << kElement1 + u"/duration_in_secs"_s << u"5.0"_s
+        QTest::newRow("duration given as a real")
+            << kElement1 + u"/duration_in_secs"_s << u"5.0"_s
             << u"template.sections[0].playlist.elements[1].duration_in_secs: expected an integer, found a real"_s;
-        QTest::newRow("duration with an exponent") << kElement1 + u"/duration_in_secs"_s << u"5e0"_s
+        QTest::newRow("duration with an exponent")
+            << kElement1 + u"/duration_in_secs"_s << u"5e0"_s
             << u"elements[1].duration_in_secs: expected an integer, found a real"_s;
-        QTest::newRow("integer beyond 64 bits") << kElement1 + u"/duration_in_secs"_s
-            << u"9223372036854775808"_s << u"duration_in_secs: expected an integer, found a real"_s;
-        QTest::newRow("font size as a string") << kOverlay + u"/font_size"_s << u"\"32\""_s
+        QTest::newRow("integer beyond 64 bits")
+            << kElement1 + u"/duration_in_secs"_s << u"9223372036854775808"_s
+            << u"duration_in_secs: expected an integer, found a real"_s;
+        QTest::newRow("font size as a string")
+            << kOverlay + u"/font_size"_s << u"\"32\""_s
             << u"overlays[0].font_size: expected an integer, found a string"_s;
-        QTest::newRow("overlays left out") << kPlaylist + u"/overlays"_s << remove
+        QTest::newRow("overlays left out")
+            << kPlaylist + u"/overlays"_s << remove
             << u"template.sections[0].playlist.overlays: expected an array, found nothing"_s;
         QTest::newRow("overlays null") << kPlaylist + u"/overlays"_s << u"null"_s
-            << u"playlist.overlays: expected an array, found null"_s;
-        QTest::newRow("overlay y left out") << kOverlay + u"/y"_s << remove
-            << u"overlays[0].y: expected a number, found nothing"_s;
-        QTest::newRow("overlay x null") << kOverlay + u"/x"_s << u"null"_s
-            << u"overlays[0].x: expected a number, found null"_s;
+                                       << u"playlist.overlays: expected an array, found null"_s;
+        QTest::newRow("overlay y left out")
+            << kOverlay + u"/y"_s << remove << u"overlays[0].y: expected a number, found nothing"_s;
+        QTest::newRow("overlay x null")
+            << kOverlay + u"/x"_s << u"null"_s << u"overlays[0].x: expected a number, found null"_s;
         QTest::newRow("overlay x true") << kOverlay + u"/x"_s << u"true"_s
-            << u"overlays[0].x: expected a number, found a boolean"_s;
-        QTest::newRow("overlay x empty string") << kOverlay + u"/x"_s << u"\"\""_s
+                                        << u"overlays[0].x: expected a number, found a boolean"_s;
+        QTest::newRow("overlay x empty string")
+            << kOverlay + u"/x"_s << u"\"\""_s
             << u"overlays[0].x: expected a number, found the string \"\""_s;
-        QTest::newRow("overlay x a word") << kOverlay + u"/x"_s << u"\"seven\""_s
+        QTest::newRow("overlay x a word")
+            << kOverlay + u"/x"_s << u"\"seven\""_s
             << u"overlays[0].x: expected a number, found the string \"seven\""_s;
-        QTest::newRow("overlay x an array") << kOverlay + u"/x"_s << u"[7]"_s
+        QTest::newRow("overlay x an array")
+            << kOverlay + u"/x"_s << u"[7]"_s
             << u"overlays[0].x: expected a number, found an array"_s;
-        QTest::newRow("bold as a word") << kOverlay + u"/bold"_s << u"\"yes\""_s
+        QTest::newRow("bold as a word")
+            << kOverlay + u"/bold"_s << u"\"yes\""_s
             << u"overlays[0].bold: expected a boolean, found a string"_s;
-        QTest::newRow("strike as a number") << kOverlay + u"/strike"_s << u"1"_s
+        QTest::newRow("strike as a number")
+            << kOverlay + u"/strike"_s << u"1"_s
             << u"overlays[0].strike: expected a boolean, found an integer"_s;
-        QTest::newRow("transition left out") << kOverlay + u"/transition"_s << remove
+        QTest::newRow("transition left out")
+            << kOverlay + u"/transition"_s << remove
             << u"overlays[0].transition: expected a string, found nothing"_s;
-        QTest::newRow("root name missing") << u"/name"_s << remove << u"name: expected a string, found nothing"_s;
-        QTest::newRow("root active as a number") << u"/active"_s << u"1"_s
-            << u"active: expected a boolean, found an integer"_s;
-        QTest::newRow("template missing") << u"/template"_s << remove
-            << u"template: expected an object, found nothing"_s;
-        QTest::newRow("template as an array") << u"/template"_s << u"[]"_s
-            << u"template: expected an object, found an array"_s;
+        QTest::newRow("root name missing")
+            << u"/name"_s << remove << u"name: expected a string, found nothing"_s;
+        QTest::newRow("root active as a number")
+            << u"/active"_s << u"1"_s << u"active: expected a boolean, found an integer"_s;
+        QTest::newRow("template missing")
+            << u"/template"_s << remove << u"template: expected an object, found nothing"_s;
+        QTest::newRow("template as an array")
+            << u"/template"_s << u"[]"_s << u"template: expected an object, found an array"_s;
         QTest::newRow("template name null") << u"/template/name"_s << u"null"_s
-            << u"template.name: expected a string, found null"_s;
-        QTest::newRow("sections an object") << u"/template/sections"_s << u"{}"_s
+                                            << u"template.name: expected a string, found null"_s;
+        QTest::newRow("sections an object")
+            << u"/template/sections"_s << u"{}"_s
             << u"template.sections: expected an array, found an object"_s;
-        QTest::newRow("section item a number") << kSection << u"3"_s
+        QTest::newRow("section item a number")
+            << kSection << u"3"_s
             << u"template.sections[0]: expected an object, found an integer"_s;
-        QTest::newRow("section x a real") << kSection + u"/x"_s << u"0.0"_s
+        QTest::newRow("section x a real")
+            << kSection + u"/x"_s << u"0.0"_s
             << u"template.sections[0].x: expected an integer, found a real"_s;
-        QTest::newRow("section width a numeric string") << kSection + u"/width"_s << u"\"1080\""_s
+        QTest::newRow("section width a numeric string")
+            << kSection + u"/width"_s << u"\"1080\""_s
             << u"template.sections[0].width: expected an integer, found a string"_s;
-        QTest::newRow("section position missing") << kSection + u"/position"_s << remove
+        QTest::newRow("section position missing")
+            << kSection + u"/position"_s << remove
             << u"template.sections[0].position: expected an integer, found nothing"_s;
-        QTest::newRow("section active a string") << kSection + u"/active"_s << u"\"no\""_s
+        QTest::newRow("section active a string")
+            << kSection + u"/active"_s << u"\"no\""_s
             << u"template.sections[0].active: expected a boolean, found a string"_s;
-        QTest::newRow("playlist null") << kPlaylist << u"null"_s
+        QTest::newRow("playlist null")
+            << kPlaylist << u"null"_s
             << u"template.sections[0].playlist: expected an object, found null"_s;
-        QTest::newRow("element item null") << kElement0 << u"null"_s
-            << u"playlist.elements[0]: expected an object, found null"_s;
-        QTest::newRow("element name a number") << kElement1 + u"/name"_s << u"5"_s
+        QTest::newRow("element item null")
+            << kElement0 << u"null"_s << u"playlist.elements[0]: expected an object, found null"_s;
+        QTest::newRow("element name a number")
+            << kElement1 + u"/name"_s << u"5"_s
             << u"elements[1].name: expected a string or null, found an integer"_s;
-        QTest::newRow("element value null") << kElement0 + u"/value"_s << u"null"_s
+        QTest::newRow("element value null")
+            << kElement0 + u"/value"_s << u"null"_s
             << u"elements[0].value: expected a string, found null"_s;
-        QTest::newRow("element id missing") << kElement0 + u"/id"_s << remove
+        QTest::newRow("element id missing")
+            << kElement0 + u"/id"_s << remove
             << u"elements[0].id: expected a string, found nothing"_s;
-        QTest::newRow("playlist id missing") << kPlaylist + u"/id"_s << remove
-            << u"playlist.id: expected a string, found nothing"_s;
+        QTest::newRow("playlist id missing")
+            << kPlaylist + u"/id"_s << remove << u"playlist.id: expected a string, found nothing"_s;
     }
 
     void refusedDocuments() {
@@ -193,11 +216,14 @@ private Q_SLOTS:
     void notAnObject_data() {
         QTest::addColumn<QByteArray>("document");
         QTest::addColumn<QString>("error");
-        QTest::newRow("array") << QByteArray("[]") << u"document: expected an object, found an array"_s;
-        QTest::newRow("null") << QByteArray("null") << u"document: expected an object, found null"_s;
+        QTest::newRow("array") << QByteArray("[]")
+                               << u"document: expected an object, found an array"_s;
+        QTest::newRow("null") << QByteArray("null")
+                              << u"document: expected an object, found null"_s;
         QTest::newRow("not JSON") << QByteArray("{\"id\": ") << u"document: not valid JSON"_s;
         QTest::newRow("empty") << QByteArray() << u"document: not valid JSON"_s;
-        QTest::newRow("bad UTF-8") << QByteArray("{\"id\": \"\xff\"}") << u"document: not valid JSON"_s;
+        QTest::newRow("bad UTF-8")
+            << QByteArray("{\"id\": \"\xff\"}") << u"document: not valid JSON"_s;
     }
 
     void notAnObject() {
@@ -236,7 +262,8 @@ private Q_SLOTS:
     void elementTypeCodes() {
         QFETCH(QString, code);
         QFETCH(ElementType, type);
-        const pantalla::Display display = parseDisplayDocument(patched(kElement1 + u"/playlist_element_type"_s, code));
+        const pantalla::Display display =
+            parseDisplayDocument(patched(kElement1 + u"/playlist_element_type"_s, code));
         QCOMPARE(elementTypeName(onlyPlaylist(display).elements[1].type), elementTypeName(type));
     }
 
@@ -259,8 +286,9 @@ private Q_SLOTS:
     void verticalFlag() {
         QFETCH(QString, value);
         QFETCH(bool, isVertical);
-        QCOMPARE(parseDisplayDocument(patched(u"/template/is_vertical"_s, value)).template_.isVertical,
-                 isVertical);
+        QCOMPARE(
+            parseDisplayDocument(patched(u"/template/is_vertical"_s, value)).template_.isVertical,
+            isVertical);
     }
 
     void overlayPosition_data() {
@@ -281,7 +309,9 @@ private Q_SLOTS:
     void overlayPosition() {
         QFETCH(QString, value);
         QFETCH(double, x);
-        QCOMPARE(onlyPlaylist(parseDisplayDocument(patched(kOverlay + u"/x"_s, value))).overlays[0].x, x);
+        QCOMPARE(
+            onlyPlaylist(parseDisplayDocument(patched(kOverlay + u"/x"_s, value))).overlays[0].x,
+            x);
     }
 
     void overlayFlags_data() {
@@ -302,12 +332,13 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(QString, value);
         QFETCH(bool, expected);
-        const pantalla::Display display = parseDisplayDocument(patched(kOverlay + u'/' + key, value));
+        const pantalla::Display display =
+            parseDisplayDocument(patched(kOverlay + u'/' + key, value));
         const auto& overlay = onlyPlaylist(display).overlays[0];
-        const bool actual = key == u"italic"_s ? overlay.italic
-                            : key == u"bold"_s ? overlay.bold
+        const bool actual = key == u"italic"_s   ? overlay.italic
+                            : key == u"bold"_s   ? overlay.bold
                             : key == u"strike"_s ? overlay.strike
-                                                  : overlay.isActive;
+                                                 : overlay.isActive;
         QCOMPARE(actual, expected);
     }
 
@@ -328,14 +359,17 @@ private Q_SLOTS:
     }
 
     void emptyListsAreAccepted() {
-        const pantalla::Display noSections = parseDisplayDocument(patched(u"/template/sections"_s, u"[]"_s));
+        const pantalla::Display noSections =
+            parseDisplayDocument(patched(u"/template/sections"_s, u"[]"_s));
         QVERIFY(noSections.template_.sections.empty());
 
-        const pantalla::Display noElements = parseDisplayDocument(patched(kPlaylist + u"/elements"_s, u"[]"_s));
+        const pantalla::Display noElements =
+            parseDisplayDocument(patched(kPlaylist + u"/elements"_s, u"[]"_s));
         QVERIFY(onlyPlaylist(noElements).elements.empty());
         QCOMPARE(onlyPlaylist(noElements).totalDuration, qint64(0));
 
-        const pantalla::Display noOverlays = parseDisplayDocument(patched(kPlaylist + u"/overlays"_s, u"[]"_s));
+        const pantalla::Display noOverlays =
+            parseDisplayDocument(patched(kPlaylist + u"/overlays"_s, u"[]"_s));
         QVERIFY(onlyPlaylist(noOverlays).overlays.empty());
     }
 
@@ -345,7 +379,8 @@ private Q_SLOTS:
         second["x"] = 1080;
         second["position"] = 0;
         document["template"]["sections"].push_back(second);
-        const pantalla::Display display = parseDisplayDocument(QByteArray::fromStdString(document.dump()));
+        const pantalla::Display display =
+            parseDisplayDocument(QByteArray::fromStdString(document.dump()));
         QCOMPARE(display.template_.sections.size(), std::size_t(2));
         QCOMPARE(display.template_.sections[0].x, qint64(0));
         QCOMPARE(display.template_.sections[1].x, qint64(1080));
@@ -370,7 +405,8 @@ private Q_SLOTS:
         auto& elements = document["template"]["sections"][0]["playlist"]["elements"];
         elements[0]["duration_in_secs"] = Json::parse(first.toStdString());
         elements[1]["duration_in_secs"] = Json::parse(second.toStdString());
-        QCOMPARE(onlyPlaylist(parseDisplayDocument(QByteArray::fromStdString(document.dump()))).totalDuration,
+        QCOMPARE(onlyPlaylist(parseDisplayDocument(QByteArray::fromStdString(document.dump())))
+                     .totalDuration,
                  total);
     }
 };

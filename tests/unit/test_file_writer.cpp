@@ -9,9 +9,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
 #include <csignal>
 #include <numeric>
-#include <sys/resource.h>
 
 using namespace pantalla;
 using namespace pantalla::test;
@@ -64,12 +64,13 @@ private Q_SLOTS:
         QTest::addColumn<QList<qsizetype>>("pieces");
         QTest::newRow("no piece") << QList<qsizetype>{};
         QTest::newRow("one byte") << QList<qsizetype>{1};
-        QTest::newRow("pieces of every size")
-            << QList<qsizetype>{1, 4096, 0, 3 * 1024 * 1024 + 7, 12, BackgroundFileWriter::kHighMark + 1};
+        QTest::newRow("pieces of every size") << QList<qsizetype>{
+            1, 4096, 0, 3 * 1024 * 1024 + 7, 12, BackgroundFileWriter::kHighMark + 1};
     }
     void piecesArriveWholeAndInOrder() {
         QFETCH(QList<qsizetype>, pieces);
-        const QByteArray all = patternedBytes(std::accumulate(pieces.cbegin(), pieces.cend(), qsizetype{0}));
+        const QByteArray all =
+            patternedBytes(std::accumulate(pieces.cbegin(), pieces.cend(), qsizetype{0}));
         {
             BackgroundFileWriter writer(target());
             qsizetype at = 0;
@@ -108,7 +109,8 @@ private Q_SLOTS:
 
         hold.release();
         QTRY_VERIFY(committed);
-        QCOMPARE(fileContents(target()), QByteArray(1024 * 1024, 'a') + QByteArray(1024 * 1024, 'b'));
+        QCOMPARE(fileContents(target()),
+                 QByteArray(1024 * 1024, 'a') + QByteArray(1024 * 1024, 'b'));
         QCOMPARE(entries(), QStringList{u"clip.mp4"_s});
     }
 
@@ -165,7 +167,8 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(std::runtime_error, writer.take(QByteArray("more")));
         const auto outcome = outcomeOf(writer.commit());
         QVERIFY(!outcome.value);
-        QVERIFY2(outcome.failure.contains(u"large"_s, Qt::CaseInsensitive), qPrintable(outcome.failure));
+        QVERIFY2(outcome.failure.contains(u"large"_s, Qt::CaseInsensitive),
+                 qPrintable(outcome.failure));
         QCOMPARE(entries(), QStringList());
     }
 

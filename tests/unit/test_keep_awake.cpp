@@ -38,7 +38,9 @@ private:
     QProcess m_bus;
     QString m_address;
 
-    QDBusConnection connect(const QString& name) { return QDBusConnection::connectToBus(m_address, name); }
+    QDBusConnection connect(const QString& name) {
+        return QDBusConnection::connectToBus(m_address, name);
+    }
 
 private Q_SLOTS:
     // A private session bus, so the test neither needs nor touches the desktop's.
@@ -76,14 +78,16 @@ private Q_SLOTS:
         ScreenSaver saver;
         QDBusConnection service = connect(u"screensaver"_s);
         QVERIFY(service.isConnected());
-        QVERIFY(service.registerObject(u"/org/freedesktop/ScreenSaver"_s, &saver, QDBusConnection::ExportAllSlots));
+        QVERIFY(service.registerObject(u"/org/freedesktop/ScreenSaver"_s, &saver,
+                                       QDBusConnection::ExportAllSlots));
         QVERIFY(service.registerService(u"org.freedesktop.ScreenSaver"_s));
 
         ConsoleCapture console;
         const QDBusConnection player = connect(u"player"_s);
         const QDBusPendingCall request = inhibitScreenSaver(player);
         QTRY_COMPARE(saver.requests.size(), 1);
-        QVERIFY2(saver.requests.first().startsWith(u"Pantalla de Sala de Espera | "_s), qPrintable(saver.requests.first()));
+        QVERIFY2(saver.requests.first().startsWith(u"Pantalla de Sala de Espera | "_s),
+                 qPrintable(saver.requests.first()));
         QTRY_VERIFY(request.isFinished());
         QVERIFY(!request.isError());
         QCoreApplication::processEvents();  // the answer's handler has run
@@ -97,14 +101,16 @@ private Q_SLOTS:
         ConsoleCapture console;
         inhibitScreenSaver(connect(u"player"_s));
         QTRY_COMPARE(console.lines().size(), 1);
-        QVERIFY2(console.lines().first().startsWith(u"No se pudo impedir que la pantalla se apague: "_s),
-                 qPrintable(console.lines().first()));
+        QVERIFY2(
+            console.lines().first().startsWith(u"No se pudo impedir que la pantalla se apague: "_s),
+            qPrintable(console.lines().first()));
     }
 
     // No X server at that display: the reason is one console line's worth of text.
     void withoutAnXServerTheReasonIsGiven() {
         const X11ScreenSaverSuspension suspension(m_dir.filePath(u"no-x-server"_s).toUtf8() + ":0");
-        QVERIFY2(suspension.failure().startsWith(u"No se puede suspender el salvapantallas del servidor X: "_s),
+        QVERIFY2(suspension.failure().startsWith(
+                     u"No se puede suspender el salvapantallas del servidor X: "_s),
                  qPrintable(suspension.failure()));
         QVERIFY(!suspension.failure().contains(u'\n'));
     }

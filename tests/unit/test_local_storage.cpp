@@ -89,7 +89,8 @@ private Q_SLOTS:
     void valueKinds() {
         QFETCH(QByteArray, line);
         QFETCH(QString, expected);
-        const QString path = freshStore(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_') + u".ini"_s);
+        const QString path = freshStore(
+            QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_') + u".ini"_s);
         writeFile(path, "[General]\n" + line + "\n");
         const auto read = outcomeOf(LocalStorageUtil::getDisplayId());
         if (expected == u"error"_s) {
@@ -112,7 +113,8 @@ private Q_SLOTS:
 
         QVERIFY(QDir(path).removeRecursively());
         writeFile(path, "[General]\ndisplay_id=found\n");
-        QCOMPARE(outcomeOf(LocalStorageUtil::getDisplayId()).value->value_or(QString()), u"found"_s);
+        QCOMPARE(outcomeOf(LocalStorageUtil::getDisplayId()).value->value_or(QString()),
+                 u"found"_s);
     }
 
     // Storing is best effort: a failed write is one console line, the call still
@@ -125,8 +127,10 @@ private Q_SLOTS:
         const auto save = outcomeOf(LocalStorageUtil::saveDisplayId(u"kept-in-memory"_s));
         QVERIFY(save.value);
         QCOMPARE(console.lines().size(), 1);
-        QVERIFY2(console.lines().first().startsWith(u"No se pudo guardar display_id"_s), qPrintable(console.lines().first()));
-        QCOMPARE(outcomeOf(LocalStorageUtil::getDisplayId()).value->value_or(QString()), u"kept-in-memory"_s);
+        QVERIFY2(console.lines().first().startsWith(u"No se pudo guardar display_id"_s),
+                 qPrintable(console.lines().first()));
+        QCOMPARE(outcomeOf(LocalStorageUtil::getDisplayId()).value->value_or(QString()),
+                 u"kept-in-memory"_s);
     }
 
     // A restart is a new process: it reads what the previous one stored, from the
@@ -134,7 +138,8 @@ private Q_SLOTS:
     void survivesARestart() {
         const QString configHome = m_dir.filePath(u"config-home"_s);
         QCOMPARE(runProbe(configHome, {u"get"_s}), u"(none)"_s);
-        QCOMPARE(runProbe(configHome, {u"save"_s, u"7f0c1a2b-3c4d-4e5f-8a9b-0c1d2e3f4a5b"_s}), QString());
+        QCOMPARE(runProbe(configHome, {u"save"_s, u"7f0c1a2b-3c4d-4e5f-8a9b-0c1d2e3f4a5b"_s}),
+                 QString());
         QVERIFY(QFile::exists(configHome + u"/pantalla/pantalla.ini"_s));
         QCOMPARE(runProbe(configHome, {u"get"_s}), u"7f0c1a2b-3c4d-4e5f-8a9b-0c1d2e3f4a5b"_s);
     }

@@ -107,12 +107,17 @@ private Q_SLOTS:
         QTest::addColumn<QSizeF>("section");
         QTest::addColumn<QSizeF>("measured");
         QTest::addColumn<QPointF>("topLeft");
-        QTest::newRow("centre") << 50.0 << 50.0 << QSizeF(400, 200) << QSizeF(100, 20) << QPointF(145, 90);
-        QTest::newRow("left edge") << 0.0 << 50.0 << QSizeF(400, 200) << QSizeF(100, 20) << QPointF(-55, 90);
-        QTest::newRow("bottom right") << 100.0 << 100.0 << QSizeF(400, 200) << QSizeF(30, 40) << QPointF(380, 180);
-        QTest::newRow("fractions") << 12.5 << 33.3 << QSizeF(853.3333, 720) << QSizeF(51, 17)
-                                   << QPointF(12.5 / 100 * 853.3333 - 25.5 - 5, 33.3 / 100 * 720 - 8.5);
-        QTest::newRow("empty text") << 50.0 << 50.0 << QSizeF(400, 200) << QSizeF(0, 20) << QPointF(195, 90);
+        QTest::newRow("centre") << 50.0 << 50.0 << QSizeF(400, 200) << QSizeF(100, 20)
+                                << QPointF(145, 90);
+        QTest::newRow("left edge")
+            << 0.0 << 50.0 << QSizeF(400, 200) << QSizeF(100, 20) << QPointF(-55, 90);
+        QTest::newRow("bottom right")
+            << 100.0 << 100.0 << QSizeF(400, 200) << QSizeF(30, 40) << QPointF(380, 180);
+        QTest::newRow("fractions")
+            << 12.5 << 33.3 << QSizeF(853.3333, 720) << QSizeF(51, 17)
+            << QPointF(12.5 / 100 * 853.3333 - 25.5 - 5, 33.3 / 100 * 720 - 8.5);
+        QTest::newRow("empty text")
+            << 50.0 << 50.0 << QSizeF(400, 200) << QSizeF(0, 20) << QPointF(195, 90);
     }
 
     void boxIsCentredOnItsPoint() {
@@ -130,15 +135,17 @@ private Q_SLOTS:
     // The box is the measured text with 5 on each side; an empty text gives a box 10 wide.
     void boxesAreTheMeasuredTextAndTheMargins() {
         ConsoleCapture console;
-        const std::vector<OverlaySignage> overlays{overlay(u"Bienvenidos"_s, u"#ffffff"_s, u"#000000"_s),
-                                                   overlay(QString(), u"#ffffff"_s, u"#000000"_s)};
+        const std::vector<OverlaySignage> overlays{
+            overlay(u"Bienvenidos"_s, u"#ffffff"_s, u"#000000"_s),
+            overlay(QString(), u"#ffffff"_s, u"#000000"_s)};
         const auto boxes = buildOverlays(overlays, QSizeF(400, 200), 1, [](const QString&) {});
         QCOMPARE(boxes.size(), std::size_t(2));
         const QSizeF measured = measureText(u"Bienvenidos"_s, boxes[0].font);
         QVERIFY(measured.width() > 50);
         QVERIFY(measured.height() >= 20);
         QCOMPARE(boxes[0].size, QSizeF(measured.width() + 10, measured.height()));
-        QCOMPARE(boxes[0].topLeft, QPointF(200 - measured.width() / 2 - 5, 100 - measured.height() / 2));
+        QCOMPARE(boxes[0].topLeft,
+                 QPointF(200 - measured.width() / 2 - 5, 100 - measured.height() / 2));
         QCOMPARE(boxes[1].size.width(), 10.0);
         QCOMPARE(boxes[1].topLeft.x(), 195.0);
         QCOMPARE(boxes[0].font.pixelSize(), 20);
@@ -182,15 +189,16 @@ private Q_SLOTS:
             overlay(u"b"_s, u"#777777"_s, u"#888888"_s),
         };
         QStringList failures;
-        const auto boxes = buildOverlays(overlays, QSizeF(400, 200), 3,
-                                         [&failures](const QString& failure) { failures << failure; });
+        const auto boxes =
+            buildOverlays(overlays, QSizeF(400, 200), 3,
+                          [&failures](const QString& failure) { failures << failure; });
         QCOMPARE(boxes.size(), std::size_t(2));
         QCOMPARE(boxes[0].text, u"a"_s);
         QCOMPARE(boxes[0].color.rgba(), qRgba(0x11, 0x11, 0x11, 255));
         QCOMPARE(boxes[0].backgroundColor.rgba(), qRgba(0x22, 0x22, 0x22, 255));
         QCOMPARE(boxes[1].text, u"b"_s);
-        QCOMPARE(console.lines(), (QStringList{u"#111111"_s, u"#222222"_s, u"#666666"_s, u"zz0000"_s,
-                                               u"#777777"_s, u"#888888"_s}));
+        QCOMPARE(console.lines(), (QStringList{u"#111111"_s, u"#222222"_s, u"#666666"_s,
+                                               u"zz0000"_s, u"#777777"_s, u"#888888"_s}));
         QCOMPARE(failures.size(), 2);
         QVERIFY(failures[0].contains(u"#GG0000"_s));
         QVERIFY(failures[1].contains(u"zz0000"_s));

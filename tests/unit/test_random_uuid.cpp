@@ -16,7 +16,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expected");
         QTest::newRow("zeros") << QByteArray(16, '\0') << u"00000000-0000-4000-8000-000000000000"_s;
-        QTest::newRow("ones") << QByteArray(16, '\xff') << u"ffffffff-ffff-4fff-bfff-ffffffffffff"_s;
+        QTest::newRow("ones") << QByteArray(16, '\xff')
+                              << u"ffffffff-ffff-4fff-bfff-ffffffffffff"_s;
         QTest::newRow("counting") << QByteArray::fromHex("000102030405060708090a0b0c0d0e0f")
                                   << u"00010203-0405-4607-8809-0a0b0c0d0e0f"_s;
     }
@@ -51,9 +52,9 @@ private Q_SLOTS:
         QCOMPARE(seen.size(), 2000);
         for (int position = 0; position < 36; ++position) {
             const qsizetype expected = QList<int>{8, 13, 18, 23}.contains(position) ? 1
-                                       : position == 14                          ? 1
-                                       : position == 19                          ? 4
-                                                                                 : 16;
+                                       : position == 14                             ? 1
+                                       : position == 19                             ? 4
+                                                                                    : 16;
             QCOMPARE(valuesAt[position].size(), expected);
         }
     }

@@ -56,7 +56,8 @@ private Q_SLOTS:
     }
 
     void pictureThenClockCycleWithTheirConsoleLines() {
-        auto& player = startWith(playlistOf({element(ElementType::picture, 5), element(ElementType::clock, 5)}));
+        auto& player = startWith(
+            playlistOf({element(ElementType::picture, 5), element(ElementType::clock, 5)}));
         QCOMPARE(player.currentIndex(), 0);
         QVERIFY(m_console->lines().isEmpty());
 
@@ -86,8 +87,8 @@ private Q_SLOTS:
     // Elements that outlast the playlist's total: the tick after the count has
     // passed the total restarts the cycle at the first element.
     void aCycleThatOutrunsItsTotalRestartsOnTheTickAfterPassingIt() {
-        auto& player = startWith(
-            playlistOf({element(ElementType::clock, 25), element(ElementType::picture, 100)}, {}, 30));
+        auto& player = startWith(playlistOf(
+            {element(ElementType::clock, 25), element(ElementType::picture, 100)}, {}, 30));
         advanceSeconds(25);
         QCOMPARE(player.currentIndex(), 1);
         advanceSeconds(5);
@@ -115,7 +116,8 @@ private Q_SLOTS:
 
     void elementsOfNoSecondsArePassedOver() {
         QFETCH(qint64, seconds);
-        auto& player = startWith(playlistOf({element(ElementType::picture, seconds), element(ElementType::weather, 5)}));
+        auto& player = startWith(
+            playlistOf({element(ElementType::picture, seconds), element(ElementType::weather, 5)}));
         QCOMPARE(player.currentIndex(), 0);
         m_time->advance(0ms);  // the next turn of the event loop
         QCOMPARE(player.currentIndex(), 1);
@@ -138,8 +140,9 @@ private Q_SLOTS:
         advanceSeconds(8);
         QCOMPARE(player.currentIndex(), 4);
 
-        player.setPlaylist(playlistOf({element(ElementType::picture, 7), element(ElementType::clock, 1),
-                                       element(ElementType::clock, 1)}));
+        player.setPlaylist(
+            playlistOf({element(ElementType::picture, 7), element(ElementType::clock, 1),
+                        element(ElementType::clock, 1)}));
         QCOMPARE(player.currentIndex(), 4);  // nothing happens before the build
         m_console->clear();
         player.build();
@@ -157,9 +160,11 @@ private Q_SLOTS:
     // Same length, other elements: the new element shows from the next build, but
     // the turn armed for the former element runs on; the tick compares with the new total.
     void aReloadOfTheSameLengthKeepsTheTurnAlreadyArmed() {
-        auto& player = startWith(playlistOf({element(ElementType::picture, 10), element(ElementType::clock, 10)}));
+        auto& player = startWith(
+            playlistOf({element(ElementType::picture, 10), element(ElementType::clock, 10)}));
         advanceSeconds(3);
-        player.setPlaylist(playlistOf({element(ElementType::weather, 20), element(ElementType::clock, 20)}));
+        player.setPlaylist(
+            playlistOf({element(ElementType::weather, 20), element(ElementType::clock, 20)}));
         player.build();
         QCOMPARE(player.contentKind(), SeccionWidget::ContentKind::Weather);
         advanceSeconds(6);
@@ -168,7 +173,8 @@ private Q_SLOTS:
         QCOMPARE(player.currentIndex(), 1);
         QCOMPARE(player.elapsedSeconds(), 10);
 
-        player.setPlaylist(playlistOf({element(ElementType::weather, 2), element(ElementType::clock, 1)}));
+        player.setPlaylist(
+            playlistOf({element(ElementType::weather, 2), element(ElementType::clock, 1)}));
         m_console->clear();
         advanceSeconds(1);
         QCOMPARE(m_console->lines(), tickLines({0}, 3));
@@ -177,7 +183,8 @@ private Q_SLOTS:
     }
 
     void aDisposedPlayerIgnoresLateCalls() {
-        auto& player = startWith(playlistOf({element(ElementType::picture, 5), element(ElementType::clock, 5)}));
+        auto& player = startWith(
+            playlistOf({element(ElementType::picture, 5), element(ElementType::clock, 5)}));
         advanceSeconds(2);
         QCOMPARE(m_time->scheduler().activeTimers(), 2);
         player.dispose();
@@ -231,27 +238,30 @@ private Q_SLOTS:
         advanceSeconds(5);  // on the clock, d comes next
         QCOMPARE(player.precacheSources(), QList<QUrl>{QUrl::fromLocalFile(u"/tmp/d.png"_s)});
         advanceSeconds(5);  // on d, a comes next
-        QCOMPARE(player.precacheSources(),
-                 (QList<QUrl>{QUrl::fromLocalFile(u"/tmp/d.png"_s), QUrl::fromLocalFile(u"/tmp/a.png"_s)}));
+        QCOMPARE(player.precacheSources(), (QList<QUrl>{QUrl::fromLocalFile(u"/tmp/d.png"_s),
+                                                        QUrl::fromLocalFile(u"/tmp/a.png"_s)}));
     }
 
     void aSinglePictureIsItsOwnNext() {
-        auto& player = startWith(playlistOf({element(ElementType::picture, 3, u"/tmp/only.png"_s)}));
+        auto& player =
+            startWith(playlistOf({element(ElementType::picture, 3, u"/tmp/only.png"_s)}));
         advanceSeconds(3);
         const QUrl only = QUrl::fromLocalFile(u"/tmp/only.png"_s);
         QCOMPARE(player.precacheSources(), (QList<QUrl>{only, only}));
     }
 
     void picturesComeFromTheirCopyElseFromTheMediaStore() {
-        auto& player = startWith(playlistOf({element(ElementType::picture, 5, u"/var/cache/x.png"_s, u"ignored"_s),
-                                             element(ElementType::picture, 5, std::nullopt, u"dir/b c.png"_s)}));
+        auto& player = startWith(
+            playlistOf({element(ElementType::picture, 5, u"/var/cache/x.png"_s, u"ignored"_s),
+                        element(ElementType::picture, 5, std::nullopt, u"dir/b c.png"_s)}));
         player.build();
         QCOMPARE(player.pictureSource(), QUrl::fromLocalFile(u"/var/cache/x.png"_s));
         advanceSeconds(5);
         player.build();
         QCOMPARE(player.pictureSource(),
                  QUrl(DeploymentSettings::current().mediaBaseUrl.toString() + u"dir/b c.png"_s));
-        QVERIFY(player.pictureSource().toString().startsWith(DeploymentSettings::current().mediaBaseUrl.toString()));
+        QVERIFY(player.pictureSource().toString().startsWith(
+            DeploymentSettings::current().mediaBaseUrl.toString()));
     }
 
     void readsTheVerticalFlagFromTheHolder() {

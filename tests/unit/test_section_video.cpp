@@ -20,7 +20,8 @@ using VideoContent = SeccionWidget::VideoContent;
 
 const QStringList kStartCalls{u"initialize"_s, u"volume 0"_s, u"looping off"_s, u"play"_s};
 
-ElementItem video(QString value = u"clip.mp4"_s, std::optional<QString> localPath = {}, std::int64_t seconds = 5) {
+ElementItem video(QString value = u"clip.mp4"_s, std::optional<QString> localPath = {},
+                  std::int64_t seconds = 5) {
     return element(ElementType::video, seconds, std::move(localPath), std::move(value));
 }
 
@@ -73,7 +74,8 @@ private Q_SLOTS:
         const QString store = DeploymentSettings::current().mediaBaseUrl.toString();
         QTest::newRow("local copy") << video(u"folder/clip.mp4"_s, u"/tmp/cache/clip.mp4"_s)
                                     << QUrl::fromLocalFile(u"/tmp/cache/clip.mp4"_s);
-        QTest::newRow("media store") << video(u"folder/clip.mp4"_s) << QUrl(store + u"folder/clip.mp4"_s);
+        QTest::newRow("media store")
+            << video(u"folder/clip.mp4"_s) << QUrl(store + u"folder/clip.mp4"_s);
     }
 
     void theSourceIsTheLocalCopyElseTheMediaStore() {
@@ -118,8 +120,9 @@ private Q_SLOTS:
 
         // The hand-over: the previous player is released before the new one is seen.
         QList<std::pair<VideoPlayer*, bool>> changes;
-        connect(&section, &SeccionWidget::videoChanged, this,
-                [&] { changes.append({section.videoController(), first.isReleased()}); });
+        connect(&section, &SeccionWidget::videoChanged, this, [&] {
+            changes.append({section.videoController(), first.isReleased()});
+        });
         second.finish(Request::Volume);
         QCOMPARE(section.videoController(), &second);
         QCOMPARE(changes, (QList<std::pair<VideoPlayer*, bool>>{{&second, true}}));
@@ -133,8 +136,9 @@ private Q_SLOTS:
     }
 
     void videoPictureVideoKeepsTheFirstPlayerCurrentMeanwhile() {
-        auto& section = startWith(playlistOf(
-            {video(u"a.mp4"_s), element(ElementType::picture, 5, u"/tmp/p.png"_s), video(u"b.mp4"_s)}));
+        auto& section = startWith(
+            playlistOf({video(u"a.mp4"_s), element(ElementType::picture, 5, u"/tmp/p.png"_s),
+                        video(u"b.mp4"_s)}));
         player(0).startPlaying(3s);
         FakeVideoPlayer& first = player(0);
         first.reportPosition(2s);
@@ -180,7 +184,8 @@ private Q_SLOTS:
 
     // The element's seconds do not limit a video; only its end moves on.
     void aVideoPlaysToItsEndWhateverItsSeconds() {
-        auto& section = startWith(playlistOf({video(u"long.mp4"_s, {}, 2), element(ElementType::clock, 5)}, {}, 100));
+        auto& section = startWith(
+            playlistOf({video(u"long.mp4"_s, {}, 2), element(ElementType::clock, 5)}, {}, 100));
         player(0).startPlaying(30s);
         for (int second = 1; second <= 29; ++second) {
             m_time->advance(1s);
@@ -202,7 +207,8 @@ private Q_SLOTS:
     void aFailedStartShowsTheIconThenMovesOnTwoSecondsLater() {
         QFETCH(Request, failing);
         QFETCH(bool, handedOver);
-        auto& section = startWith(playlistOf({video(u"a.mp4"_s), video(u"b.mp4"_s), element(ElementType::clock, 5)}));
+        auto& section = startWith(
+            playlistOf({video(u"a.mp4"_s), video(u"b.mp4"_s), element(ElementType::clock, 5)}));
         player(0).startPlaying(1s);
         player(0).reachEnd();
         QCOMPARE(section.currentIndex(), 1);
@@ -217,7 +223,8 @@ private Q_SLOTS:
         ConsoleCapture console;
         broken.fail(failing);
         DiagnosticLog::instance().flush();
-        const QStringList reports = console.lines().filter(u"pantalla.video: no se pudo reproducir b.mp4: "_s);
+        const QStringList reports =
+            console.lines().filter(u"pantalla.video: no se pudo reproducir b.mp4: "_s);
         QCOMPARE(reports.size(), 1);  // the operator hears why the icon shows
         section.build();
         QVERIFY(section.videoFailed());
@@ -277,9 +284,10 @@ private Q_SLOTS:
     // The restart of the cycle leaves a playing video alone; its end then moves
     // the section on by one from wherever the cycle stands.
     void aVideoThatOutlivesItsCycleMovesTheRestartedCycleOn() {
-        auto& section = startWith(playlistOf(
-            {element(ElementType::picture, 25, u"/tmp/p.png"_s), video(u"v.mp4"_s, {}, 5), element(ElementType::clock, 9)},
-            {}, 30));
+        auto& section =
+            startWith(playlistOf({element(ElementType::picture, 25, u"/tmp/p.png"_s),
+                                  video(u"v.mp4"_s, {}, 5), element(ElementType::clock, 9)},
+                                 {}, 30));
         m_time->advance(25s);
         QCOMPARE(section.currentIndex(), 1);
         player(0).startPlaying(10s);

@@ -37,14 +37,14 @@ QVideoFrame frameOf(QVideoFrameFormat::PixelFormat format, QColor left, QColor r
             const QColor colour = x < 2 ? left : right;
             uchar* row = frame.bits(0) + y * frame.bytesPerLine(0);
             switch (format) {
-            case QVideoFrameFormat::Format_BGRA8888:
-                row[x * 4] = uchar(colour.blue());
-                row[x * 4 + 1] = uchar(colour.green());
-                row[x * 4 + 2] = uchar(colour.red());
-                row[x * 4 + 3] = 255;
-                break;
-            default:
-                row[x] = uchar(blocks[x / 2].y);
+                case QVideoFrameFormat::Format_BGRA8888:
+                    row[x * 4] = uchar(colour.blue());
+                    row[x * 4 + 1] = uchar(colour.green());
+                    row[x * 4 + 2] = uchar(colour.red());
+                    row[x * 4 + 3] = 255;
+                    break;
+                default:
+                    row[x] = uchar(blocks[x / 2].y);
             }
         }
     }
@@ -52,24 +52,24 @@ QVideoFrame frameOf(QVideoFrameFormat::PixelFormat format, QColor left, QColor r
         const auto cb = uchar(blocks[block].cb);
         const auto cr = uchar(blocks[block].cr);
         switch (format) {
-        case QVideoFrameFormat::Format_YUV420P:
-            frame.bits(1)[block] = cb;
-            frame.bits(2)[block] = cr;
-            break;
-        case QVideoFrameFormat::Format_YV12:
-            frame.bits(1)[block] = cr;
-            frame.bits(2)[block] = cb;
-            break;
-        case QVideoFrameFormat::Format_NV12:
-            frame.bits(1)[block * 2] = cb;
-            frame.bits(1)[block * 2 + 1] = cr;
-            break;
-        case QVideoFrameFormat::Format_NV21:
-            frame.bits(1)[block * 2] = cr;
-            frame.bits(1)[block * 2 + 1] = cb;
-            break;
-        default:
-            break;
+            case QVideoFrameFormat::Format_YUV420P:
+                frame.bits(1)[block] = cb;
+                frame.bits(2)[block] = cr;
+                break;
+            case QVideoFrameFormat::Format_YV12:
+                frame.bits(1)[block] = cr;
+                frame.bits(2)[block] = cb;
+                break;
+            case QVideoFrameFormat::Format_NV12:
+                frame.bits(1)[block * 2] = cb;
+                frame.bits(1)[block * 2 + 1] = cr;
+                break;
+            case QVideoFrameFormat::Format_NV21:
+                frame.bits(1)[block * 2] = cr;
+                frame.bits(1)[block * 2 + 1] = cb;
+                break;
+            default:
+                break;
         }
     }
     frame.unmap();
@@ -77,7 +77,8 @@ QVideoFrame frameOf(QVideoFrameFormat::PixelFormat format, QColor left, QColor r
 }
 
 bool near(QColor seen, QColor wanted) {
-    return std::abs(seen.red() - wanted.red()) <= 3 && std::abs(seen.green() - wanted.green()) <= 3 &&
+    return std::abs(seen.red() - wanted.red()) <= 3 &&
+           std::abs(seen.green() - wanted.green()) <= 3 &&
            std::abs(seen.blue() - wanted.blue()) <= 3;
 }
 
@@ -118,9 +119,7 @@ private Q_SLOTS:
         }
     }
 
-    void noFrameNoPicture() {
-        QVERIFY(imageOfFrame(QVideoFrame()).isNull());
-    }
+    void noFrameNoPicture() { QVERIFY(imageOfFrame(QVideoFrame()).isNull()); }
 };
 
 QTEST_GUILESS_MAIN(VideoFrameImageTest)

@@ -94,12 +94,14 @@ private Q_SLOTS:
     void x11OnAWaylandDesktop_data() {
         QTest::addColumn<QStringList>("variables");
         QTest::addColumn<QByteArray>("platform");
-        QTest::newRow("Wayland with XWayland") << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s, u"DISPLAY=:0"_s}
-                                               << QByteArray("xcb");
-        QTest::newRow("Wayland only") << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s} << QByteArray();
+        QTest::newRow("Wayland with XWayland")
+            << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s, u"DISPLAY=:0"_s} << QByteArray("xcb");
+        QTest::newRow("Wayland only")
+            << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s} << QByteArray();
         QTest::newRow("X only") << QStringList{u"DISPLAY=:0"_s} << QByteArray();
         QTest::newRow("platform chosen")
-            << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s, u"DISPLAY=:0"_s, u"QT_QPA_PLATFORM=wayland"_s}
+            << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s, u"DISPLAY=:0"_s,
+                           u"QT_QPA_PLATFORM=wayland"_s}
             << QByteArray();
         QTest::newRow("nothing") << QStringList{} << QByteArray();
     }

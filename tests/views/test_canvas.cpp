@@ -79,27 +79,34 @@ private Q_SLOTS:
         QTest::addColumn<std::vector<TemplateSection>>("sections");
         QTest::addColumn<QSizeF>("available");
         QTest::addColumn<QList<QRectF>>("rects");
-        const std::vector<TemplateSection> example{section(0, 0, 1280, 1080), section(1280, 0, 640, 1080)};
-        QTest::newRow("worked example 1920") << example << QSizeF(1920, 1080)
-                                             << QList<QRectF>{{0, 0, 1280, 1080}, {1280, 0, 640, 1080}};
+        const std::vector<TemplateSection> example{section(0, 0, 1280, 1080),
+                                                   section(1280, 0, 640, 1080)};
+        QTest::newRow("worked example 1920")
+            << example << QSizeF(1920, 1080)
+            << QList<QRectF>{{0, 0, 1280, 1080}, {1280, 0, 640, 1080}};
         QTest::newRow("worked example 1280")
             << example << QSizeF(1280, 720)
-            << QList<QRectF>{{0, 0, 1280.0 / 1920 * 1280, 720}, {1280.0 / 1920 * 1280, 0, 640.0 / 1920 * 1280, 720}};
-        QTest::newRow("offsets removed") << std::vector<TemplateSection>{section(100, 50, 800, 600)} << QSizeF(1920, 1080)
-                                         << QList<QRectF>{{0, 0, 1920, 1080}};
+            << QList<QRectF>{{0, 0, 1280.0 / 1920 * 1280, 720},
+                             {1280.0 / 1920 * 1280, 0, 640.0 / 1920 * 1280, 720}};
+        QTest::newRow("offsets removed") << std::vector<TemplateSection>{section(100, 50, 800, 600)}
+                                         << QSizeF(1920, 1080) << QList<QRectF>{{0, 0, 1920, 1080}};
         QTest::newRow("axes stretched apart")
-            << std::vector<TemplateSection>{section(-10, 0, 10, 10), section(0, 10, 30, 30)} << QSizeF(400, 400)
-            << QList<QRectF>{{0, 0, 100, 100}, {100, 100, 300, 300}};
-        QTest::newRow("no sections") << std::vector<TemplateSection>{} << QSizeF(1920, 1080) << QList<QRectF>{};
-        QTest::newRow("no width") << std::vector<TemplateSection>{section(5, 0, 0, 10), section(5, 20, 0, 10)}
+            << std::vector<TemplateSection>{section(-10, 0, 10, 10), section(0, 10, 30, 30)}
+            << QSizeF(400, 400) << QList<QRectF>{{0, 0, 100, 100}, {100, 100, 300, 300}};
+        QTest::newRow("no sections")
+            << std::vector<TemplateSection>{} << QSizeF(1920, 1080) << QList<QRectF>{};
+        QTest::newRow("no width") << std::vector<TemplateSection>{section(5, 0, 0, 10),
+                                                                  section(5, 20, 0, 10)}
                                   << QSizeF(1920, 1080) << QList<QRectF>{};
-        QTest::newRow("no height") << std::vector<TemplateSection>{section(0, 7, 10, 0)} << QSizeF(1920, 1080)
-                                   << QList<QRectF>{};
-        QTest::newRow("negative box") << std::vector<TemplateSection>{section(0, 0, -10, 10)} << QSizeF(1920, 1080)
-                                      << QList<QRectF>{};
+        QTest::newRow("no height") << std::vector<TemplateSection>{section(0, 7, 10, 0)}
+                                   << QSizeF(1920, 1080) << QList<QRectF>{};
+        QTest::newRow("negative box") << std::vector<TemplateSection>{section(0, 0, -10, 10)}
+                                      << QSizeF(1920, 1080) << QList<QRectF>{};
         QTest::newRow("overflowing coordinates")
-            << std::vector<TemplateSection>{section(std::numeric_limits<std::int64_t>::max(), 0, 10, 10),
-                                            section(std::numeric_limits<std::int64_t>::min(), 0, 10, 10)}
+            << std::vector<TemplateSection>{section(std::numeric_limits<std::int64_t>::max(), 0, 10,
+                                                    10),
+                                            section(std::numeric_limits<std::int64_t>::min(), 0, 10,
+                                                    10)}
             << QSizeF(1920, 1080) << QList<QRectF>{};
     }
 
@@ -178,8 +185,10 @@ private Q_SLOTS:
     void edgeDocumentsShowAGreyCanvas_data() {
         QTest::addColumn<std::vector<TemplateSection>>("sections");
         QTest::newRow("no sections") << std::vector<TemplateSection>{};
-        QTest::newRow("box without width") << std::vector<TemplateSection>{section(3, 0, 0, 50, solid(u"red"_s, Qt::red))};
-        QTest::newRow("box without height") << std::vector<TemplateSection>{section(0, 3, 50, 0, solid(u"red"_s, Qt::red))};
+        QTest::newRow("box without width")
+            << std::vector<TemplateSection>{section(3, 0, 0, 50, solid(u"red"_s, Qt::red))};
+        QTest::newRow("box without height")
+            << std::vector<TemplateSection>{section(0, 3, 50, 0, solid(u"red"_s, Qt::red))};
     }
 
     void edgeDocumentsShowAGreyCanvas() {
@@ -206,7 +215,8 @@ private Q_SLOTS:
         QCOMPARE(first[0]->elapsedSeconds(), 3);
 
         auto newer = solid(u"green"_s, Qt::green);
-        show(displayOf({section(0, 0, 10, 10, newer), section(10, 0, 10, 10, solid(u"blue"_s, Qt::blue)),
+        show(displayOf({section(0, 0, 10, 10, newer),
+                        section(10, 0, 10, 10, solid(u"blue"_s, Qt::blue)),
                         section(20, 0, 10, 10, solid(u"red"_s, Qt::red))}));
         auto placed = players();
         QCOMPARE(placed.size(), 3);
@@ -228,22 +238,25 @@ private Q_SLOTS:
         QCOMPARE(players().size(), 1);
         QCOMPARE(players()[0], first[0].data());
         QTRY_VERIFY(!third);
-        QTRY_COMPARE(frame().pixelColor(850, 150), QColor(Qt::green));  // one section fills the canvas
+        QTRY_COMPARE(frame().pixelColor(850, 150),
+                     QColor(Qt::green));  // one section fills the canvas
     }
 
     // Picture, picture, picture: the third, never shown before, is on screen in
     // the very frame its turn begins, because it was decoded ahead.
     void theNextPictureIsReadyInTheFirstFrameOfItsTurn() {
         open(canvasScreen(320, 180));
-        show(displayOf({section(0, 0, 16, 9,
-                                playlistOf({element(ElementType::picture, 5, picture(u"red"_s, Qt::red)),
-                                            element(ElementType::picture, 5, picture(u"blue"_s, Qt::blue)),
-                                            element(ElementType::picture, 5, picture(u"yellow"_s, Qt::yellow))}))}));
+        show(displayOf({section(
+            0, 0, 16, 9,
+            playlistOf({element(ElementType::picture, 5, picture(u"red"_s, Qt::red)),
+                        element(ElementType::picture, 5, picture(u"blue"_s, Qt::blue)),
+                        element(ElementType::picture, 5, picture(u"yellow"_s, Qt::yellow))}))}));
         QTRY_COMPARE(frame().pixelColor(160, 90), QColor(Qt::red));
         m_time->advance(5s);
         auto* ahead = findItem(m_window->contentItem(), u"precache1"_s);
         QVERIFY(ahead);
-        QCOMPARE(ahead->property("source").toUrl(), QUrl::fromLocalFile(picture(u"yellow"_s, Qt::yellow)));
+        QCOMPARE(ahead->property("source").toUrl(),
+                 QUrl::fromLocalFile(picture(u"yellow"_s, Qt::yellow)));
         QTRY_COMPARE(ahead->property("status").toInt(), 1);  // Image.Ready
         QTRY_COMPARE(frame().pixelColor(160, 90), QColor(Qt::blue));
         m_time->advance(5s);

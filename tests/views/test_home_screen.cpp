@@ -26,7 +26,8 @@ using View = HomeScreen::View;
 namespace {
 
 // One section with one picture, "a.png".
-const QByteArray kDocument = R"({"id":"d","name":"n","template_id":"t","template":{"id":"t","name":"n",
+const QByteArray kDocument =
+    R"({"id":"d","name":"n","template_id":"t","template":{"id":"t","name":"n",
     "is_vertical":false,"sections":[{"id":"s","x":0,"y":0,"width":100,"height":100,"position":1,
     "playlist":{"id":"p","overlays":[],"elements":[
         {"id":"e","playlist_element_type":0,"value":"a.png","duration_in_secs":5}]}}]}})";
@@ -131,11 +132,15 @@ private Q_SLOTS:
         QCOMPARE(m_startingQr, kPairingBase + u"/new"_s);  // the starting view
         waitForTheStore();
         const QString id = m_home->displayId();
-        QVERIFY2(QRegularExpression(u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s)
-                     .match(id).hasMatch(), qPrintable(id));
+        QVERIFY2(QRegularExpression(
+                     u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s)
+                     .match(id)
+                     .hasMatch(),
+                 qPrintable(id));
         QCOMPARE(m_home->view(), View::Pairing);
         QCOMPARE(qrText(), kPairingBase + id + u"/new"_s);
-        QCOMPARE(m_console->lines().filter(u"D-Bus"_s).size(), 1);  // keep-awake asked, without a bus
+        QCOMPARE(m_console->lines().filter(u"D-Bus"_s).size(),
+                 1);  // keep-awake asked, without a bus
 
         advance(5999ms);
         QCOMPARE(m_server->totalRequests(), 0);
@@ -156,7 +161,8 @@ private Q_SLOTS:
         QVERIFY(m_home->findChild<QQuickItem*>(u"canvas"_s));
         QCOMPARE(m_views, QList<View>({View::Loading, View::Canvas}));
         QVERIFY(!m_home->isPairing());
-        QCOMPARE(outcomeOf(LocalStorageUtil::getDisplayId()).value, std::optional<std::optional<QString>>(id));
+        QCOMPARE(outcomeOf(LocalStorageUtil::getDisplayId()).value,
+                 std::optional<std::optional<QString>>(id));
 
         advance(41s);  // 59 s: no more polls
         QCOMPARE(requestsFor(id), 3);
@@ -179,7 +185,7 @@ private Q_SLOTS:
         advance(6s);
         QTRY_VERIFY(m_provider->isLoading());
         QTRY_COMPARE(m_home->view(), View::Loading);  // chosen on the next pass of the event loop
-        for (int tick = 0; tick < 4; ++tick) {  // 12, 18, 24 and 30 seconds
+        for (int tick = 0; tick < 4; ++tick) {        // 12, 18, 24 and 30 seconds
             advance(6s);
         }
         QCOMPARE(requestsFor(id), 1);

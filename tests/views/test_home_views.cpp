@@ -46,7 +46,8 @@ void writePictures(const QString& directory) {
             background.setPixelColor(x, y, kTop);
         }
     }
-    QVERIFY(background.save(directory + u"/initial.jpeg"_s, "PNG"));  // the name, not the format, is fixed
+    QVERIFY(background.save(directory + u"/initial.jpeg"_s,
+                            "PNG"));  // the name, not the format, is fixed
     QImage splash = solid({4, 2}, kLeft);
     for (int y = 0; y < 2; ++y) {
         splash.setPixelColor(2, y, kRight);
@@ -57,13 +58,15 @@ void writePictures(const QString& directory) {
 }
 
 QByteArray windowWith(const QByteArray& view) {
-    return "import QtQuick\nimport Pantalla\nWindow { width: 640; height: 480; visible: true; color: \"white\"\n"
-           + view + " }\n";
+    return "import QtQuick\nimport Pantalla\nWindow { width: 640; height: 480; visible: true; "
+           "color: \"white\"\n" +
+           view + " }\n";
 }
 
 bool near(const QColor& a, const QColor& b, int tolerance = 12) {
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-           && std::abs(a.blue() - b.blue()) <= tolerance;
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 }  // namespace
@@ -130,8 +133,9 @@ private Q_SLOTS:
             return lit > 50;
         }));
         const QPointF middle(qreal(sum.x()) / lit, qreal(sum.y()) / lit);
-        QVERIFY2(std::abs(middle.x() - kWidth / 2.0) < 4 && std::abs(middle.y() - kHeight / 2.0) < 4,
-                 qPrintable(u"drawn around %1,%2"_s.arg(middle.x()).arg(middle.y())));
+        QVERIFY2(
+            std::abs(middle.x() - kWidth / 2.0) < 4 && std::abs(middle.y() - kHeight / 2.0) < 4,
+            qPrintable(u"drawn around %1,%2"_s.arg(middle.x()).arg(middle.y())));
         auto* indicator = item(u"loadingIndicator"_s);
         QVERIFY(indicator);
         QVERIFY(indicator->property("running").toBool());
@@ -165,7 +169,8 @@ private Q_SLOTS:
     // its thin top band is cropped away and no edge of the window stays bare.
     // Over it, centred, the column: a 50 gap, the code, the brand, a 10 gap, the credit.
     void pairingViewLaysOutTheColumnOverTheCoveringPicture() {
-        const QString address = u"https://pantalla.example/device/0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d/new"_s;
+        const QString address =
+            u"https://pantalla.example/device/0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d/new"_s;
         show("PairingView { anchors.fill: parent; address: \"" + address.toUtf8() + "\" }");
         auto* qr = item<QrCodeItem>(u"qrCode"_s);
         QVERIFY(qr);
@@ -181,7 +186,8 @@ private Q_SLOTS:
         QImage frame;
         QVERIFY(QTest::qWaitFor([&] {
             frame = m_window->grabWindow();
-            return near(frame.pixelColor(3, 3), kBody) && near(frame.pixelColor(code.center().toPoint()), kCentre);
+            return near(frame.pixelColor(3, 3), kBody) &&
+                   near(frame.pixelColor(code.center().toPoint()), kCentre);
         }));
         QVERIFY(near(frame.pixelColor(kWidth - 3, kHeight - 3), kBody));
 
@@ -213,7 +219,8 @@ private Q_SLOTS:
         QVERIFY2(white > 500, qPrintable(QString::number(white)));
 
         // The code on screen reads back as the address.
-        QCOMPARE(readQrCodes(frame.copy(code.toRect().adjusted(-20, -20, 20, 20))), address.toUtf8());
+        QCOMPARE(readQrCodes(frame.copy(code.toRect().adjusted(-20, -20, 20, 20))),
+                 address.toUtf8());
     }
 
     // Until the centre picture has arrived the column has neither the code nor
@@ -225,7 +232,9 @@ private Q_SLOTS:
         const QString centre = pictures + u"/centro6.png"_s;
         QVERIFY(::mkfifo(QFile::encodeName(centre).constData(), 0600) == 0);
         Assets::setDirectory(pictures);
-        show("PairingView { anchors.fill: parent; address: \"https://pantalla.example/device//new\" }");
+        show(
+            "PairingView { anchors.fill: parent; address: \"https://pantalla.example/device//new\" "
+            "}");
         auto* qr = item<QrCodeItem>(u"qrCode"_s);
         auto* column = item(u"pairingColumn"_s);
         auto* brand = item(u"brand"_s);
@@ -257,7 +266,9 @@ private Q_SLOTS:
     // Without the pictures the view still shows its column on black, with the code.
     void pairingViewWithoutPictures() {
         Assets::setDirectory(m_work.filePath(u"nothing-here"_s));
-        show("PairingView { anchors.fill: parent; address: \"https://pantalla.example/device//new\" }");
+        show(
+            "PairingView { anchors.fill: parent; address: \"https://pantalla.example/device//new\" "
+            "}");
         auto* qr = item<QrCodeItem>(u"qrCode"_s);
         QVERIFY(qr);
         QTRY_VERIFY(qr->isVisible());

@@ -27,7 +27,8 @@ Window {
 }
 )";
 
-const QString kPairing = u"https://pantalla.example/device/3b241101-e2bb-4255-8caf-4136c566a962/new"_s;
+const QString kPairing =
+    u"https://pantalla.example/device/3b241101-e2bb-4255-8caf-4136c566a962/new"_s;
 
 }  // namespace
 
@@ -86,7 +87,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("pairing address") << kPairing;
         QTest::newRow("starting address") << u"https://pantalla.example/device//new"_s;
-        QTest::newRow("long address") << u"https://pantalla.example/device/"_s + QString(200, u'x') + u"/new"_s;
+        QTest::newRow("long address")
+            << u"https://pantalla.example/device/"_s + QString(200, u'x') + u"/new"_s;
     }
 
     // A reader decodes exactly the text from the drawn code.

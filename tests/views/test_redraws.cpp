@@ -98,23 +98,28 @@ private Q_SLOTS:
                                      : playlistOf({element(ElementType::weather, 100)});
         m_screen->show(displayOf(
             {section(0, 0, 300, 300,
-                     playlistOf({element(ElementType::picture, 100, m_pictures.path(u"red"_s, Qt::red))},
-                                {overlay(u"Bienvenidos"_s, 20, 0, 1000), overlay(u"Turno A-42"_s, 80, 0, overlayEnd)})),
-             section(300, 0, 300, 300, playlistOf({element(ElementType::weather, 100)},
-                                                  {overlay(u"El tiempo hoy"_s, 15, 0, 1000)})),
+                     playlistOf(
+                         {element(ElementType::picture, 100, m_pictures.path(u"red"_s, Qt::red))},
+                         {overlay(u"Bienvenidos"_s, 20, 0, 1000),
+                          overlay(u"Turno A-42"_s, 80, 0, overlayEnd)})),
+             section(300, 0, 300, 300,
+                     playlistOf({element(ElementType::weather, 100)},
+                                {overlay(u"El tiempo hoy"_s, 15, 0, 1000)})),
              section(600, 0, 300, 300, third)}));
         QTRY_COMPARE(window->grabWindow().pixelColor(150, 150), QColor(Qt::red));
         advance(2s);  // the pictures decoded ahead are in; from 21:07:47.700 on
 
         int drawn = 0;
-        const auto counter = connect(window, &QQuickWindow::frameSwapped, this, [&drawn] { ++drawn; });
+        const auto counter =
+            connect(window, &QQuickWindow::frameSwapped, this, [&drawn] { ++drawn; });
         advance(10s);
         disconnect(counter);
         qInfo("%d frames in 10 s", drawn);
         QCOMPARE(drawn, frames);
         if (withClock) {
-            QCOMPARE(findItem(window->contentItem(), u"clockText"_s, true)->property("text").toString(),
-                     u"21:07:57"_s);
+            QCOMPARE(
+                findItem(window->contentItem(), u"clockText"_s, true)->property("text").toString(),
+                u"21:07:57"_s);
         }
     }
 };

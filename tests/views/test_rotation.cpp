@@ -37,7 +37,8 @@ Window {
 
 std::shared_ptr<pantalla::Display> displayWithVertical(const char* flag) {
     const QByteArray json = QByteArray(R"({"id":"d","name":"n","template_id":"t","template":{
-        "id":"t","name":"n","sections":[],"is_vertical":)") + flag + "}}";
+        "id":"t","name":"n","sections":[],"is_vertical":)") +
+                            flag + "}}";
     return displayFrom(json.constData());
 }
 
@@ -118,7 +119,8 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(45, 985), QColor(Qt::red));
         QCOMPARE(image.pixelColor(60, 1070), QColor(Qt::blue));  // 50 wide once turned
         QCOMPARE(image.pixelColor(10, 10), QColor(Qt::blue));
-        QCOMPARE(image.pixelColor(1910, 10), QColor(Qt::blue));  // the turned child fills the screen
+        QCOMPARE(image.pixelColor(1910, 10),
+                 QColor(Qt::blue));  // the turned child fills the screen
     }
 
     void aRefreshThatFlipsTheTurnKeepsTheChild() {

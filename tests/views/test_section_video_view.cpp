@@ -53,7 +53,8 @@ private Q_SLOTS:
         QVERIFY(makeClip(file(u"clip.mp4"_s), kClipColour, {320, 180}, 1000ms));
         QVERIFY(writeNotAVideo(file(u"notes.mp4"_s)));
         for (const QString& name : {u"clip.mp4"_s, u"notes.mp4"_s}) {
-            m_server.respond(u"/media/"_s + name, ScriptedResponse::fromFile(file(name), "video/mp4"));
+            m_server.respond(u"/media/"_s + name,
+                             ScriptedResponse::fromFile(file(name), "video/mp4"));
         }
         m_settings = DeploymentSettings::current();
         DeploymentSettings changed = m_settings;
@@ -61,9 +62,7 @@ private Q_SLOTS:
         DeploymentSettings::install(changed);
     }
 
-    void cleanupTestCase() {
-        DeploymentSettings::install(m_settings);
-    }
+    void cleanupTestCase() { DeploymentSettings::install(m_settings); }
 
     void init() {
         m_time = std::make_unique<VirtualTime>();
@@ -85,9 +84,10 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, localPath);
         QQuickWindow* window = m_screen->open(canvasScreen(400, 400));
         QVERIFY(window);
-        m_screen->show(displayOf({section(0, 0, 400, 400,
-                                          playlistOf({element(ElementType::video, 5, localPath, u"clip.mp4"_s),
-                                                      element(ElementType::clock, 5)}))}));
+        m_screen->show(
+            displayOf({section(0, 0, 400, 400,
+                               playlistOf({element(ElementType::video, 5, localPath, u"clip.mp4"_s),
+                                           element(ElementType::clock, 5)}))}));
         const auto players = sectionPlayers(window->contentItem());
         QCOMPARE(players.size(), 1);
         SeccionWidget* section = players.first();
@@ -99,10 +99,13 @@ private Q_SLOTS:
         QCOMPARE(audio->volume(), 0.0f);
 
         // The 16:9 picture covers the square section: the box is stretched.
-        QTRY_VERIFY_WITH_TIMEOUT(isClipColour(window->grabWindow().pixelColor(200, 200)), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(isClipColour(window->grabWindow().pixelColor(200, 200)),
+                                 kPatience);
         const QImage frame = window->grabWindow();
-        for (const QPoint point : {QPoint(3, 3), QPoint(396, 3), QPoint(3, 396), QPoint(396, 396)}) {
-            QVERIFY2(isClipColour(frame.pixelColor(point)), qPrintable(frame.pixelColor(point).name()));
+        for (const QPoint point :
+             {QPoint(3, 3), QPoint(396, 3), QPoint(3, 396), QPoint(396, 396)}) {
+            QVERIFY2(isClipColour(frame.pixelColor(point)),
+                     qPrintable(frame.pixelColor(point).name()));
         }
         QCOMPARE(section->currentIndex(), 0);
 
@@ -119,8 +122,8 @@ private Q_SLOTS:
     void aSingleVideoLoopsWithoutAnEmptyFrame() {
         QQuickWindow* window = m_screen->open(canvasScreen(320, 180));
         QVERIFY(window);
-        m_screen->show(displayOf(
-            {section(0, 0, 320, 180, playlistOf({element(ElementType::video, 1, file(u"clip.mp4"_s))}))}));
+        m_screen->show(displayOf({section(
+            0, 0, 320, 180, playlistOf({element(ElementType::video, 1, file(u"clip.mp4"_s))}))}));
         SeccionWidget* section = sectionPlayers(window->contentItem()).value(0);
         QVERIFY(section);
 
@@ -142,7 +145,8 @@ private Q_SLOTS:
             ++frames;
             bool allVideo = true;
             bool allBlack = true;
-            for (const QPoint point : {QPoint(160, 90), QPoint(5, 5), QPoint(314, 174), QPoint(60, 140)}) {
+            for (const QPoint point :
+                 {QPoint(160, 90), QPoint(5, 5), QPoint(314, 174), QPoint(60, 140)}) {
                 const QColor colour = image.pixelColor(point);
                 allVideo = allVideo && isClipColour(colour);
                 allBlack = allBlack && colour.lightness() < 30;
@@ -177,9 +181,10 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, localPath);
         QQuickWindow* window = m_screen->open(canvasScreen(400, 400));
         QVERIFY(window);
-        m_screen->show(displayOf({section(0, 0, 400, 400,
-                                          playlistOf({element(ElementType::video, 5, localPath, u"notes.mp4"_s),
-                                                      element(ElementType::clock, 5)}))}));
+        m_screen->show(displayOf(
+            {section(0, 0, 400, 400,
+                     playlistOf({element(ElementType::video, 5, localPath, u"notes.mp4"_s),
+                                 element(ElementType::clock, 5)}))}));
         SeccionWidget* section = sectionPlayers(window->contentItem()).value(0);
         QVERIFY(section);
         QTRY_VERIFY_WITH_TIMEOUT(section->videoFailed(), kPatience);
@@ -188,10 +193,12 @@ private Q_SLOTS:
         // The icon, 50 across and centred: the exclamation mark's bar in the
         // middle and the ring around it, with nothing red in between.
         const double unit = 50.0 / 24;
-        QTRY_VERIFY(isFailureRed(window->grabWindow().pixelColor(200, 200 - static_cast<int>(2 * unit))));
+        QTRY_VERIFY(
+            isFailureRed(window->grabWindow().pixelColor(200, 200 - static_cast<int>(2 * unit))));
         const QImage frame = window->grabWindow();
         const auto at = [&](double dx, double dy) {
-            return frame.pixelColor(static_cast<int>(200 + dx * unit), static_cast<int>(200 + dy * unit));
+            return frame.pixelColor(static_cast<int>(200 + dx * unit),
+                                    static_cast<int>(200 + dy * unit));
         };
         QVERIFY(isFailureRed(at(0, -9)));   // the ring, above
         QVERIFY(isFailureRed(at(9, 0)));    // the ring, right

@@ -1,7 +1,7 @@
 #include "app/deployment_settings.h"
 #include "platform/wall_clock.h"
-#include "support/records.h"
 #include "support/loopback_http_server.h"
+#include "support/records.h"
 #include "support/screen_fixture.h"
 #include "support/test_environment.h"
 #include "widgets/overlay_boxes.h"
@@ -9,11 +9,11 @@
 
 #include <QBuffer>
 #include <QImage>
-#include <QTcpSocket>
-#include <QScopeGuard>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace pantalla;
@@ -35,8 +35,8 @@ Window {
         .toUtf8();
 }
 
-OverlaySignage overlayAt(double x, double y, QString text, QString background, std::int64_t start = 0,
-                         std::int64_t end = 1000) {
+OverlaySignage overlayAt(double x, double y, QString text, QString background,
+                         std::int64_t start = 0, std::int64_t end = 1000) {
     OverlaySignage overlay;
     overlay.text = std::move(text);
     overlay.x = x;
@@ -101,10 +101,13 @@ private Q_SLOTS:
         const OverlaySignage narrow = overlayAt(50, 50, u"MM"_s, u"#FFFF00"_s);  // later: on top
         const OverlaySignage atTheEdge = overlayAt(0, 20, u"MMMM"_s, u"#0000FF"_s);
         const OverlaySignage unreadable = overlayAt(50, 90, u"MMMM"_s, u"#GG0000"_s);
-        show(displayOf({section(0, 0, 400, 400, playlistOf({element(ElementType::picture, 100, picture(u"red"_s, Qt::red))})),
-                        section(400, 0, 400, 400,
-                                playlistOf({element(ElementType::picture, 100, picture(u"black"_s, Qt::black))},
-                                           {wide, narrow, atTheEdge, unreadable}))}));
+        show(displayOf(
+            {section(0, 0, 400, 400,
+                     playlistOf({element(ElementType::picture, 100, picture(u"red"_s, Qt::red))})),
+             section(
+                 400, 0, 400, 400,
+                 playlistOf({element(ElementType::picture, 100, picture(u"black"_s, Qt::black))},
+                            {wide, narrow, atTheEdge, unreadable}))}));
         QTRY_COMPARE(window->grabWindow().pixelColor(200, 200), QColor(Qt::red));
         QTRY_COMPARE(window->grabWindow().pixelColor(790, 390), QColor(Qt::black));
         const QImage image = window->grabWindow();
@@ -119,11 +122,15 @@ private Q_SLOTS:
         QCOMPARE(image.pixelColor(int(centreX + halfWidth - 2), centreY), QColor(Qt::green));
         QCOMPARE(image.pixelColor(int(centreX - halfWidth - 2), centreY), QColor(Qt::black));
         QCOMPARE(image.pixelColor(int(centreX + halfWidth + 2), centreY), QColor(Qt::black));
-        QCOMPARE(image.pixelColor(int(centreX - halfWidth + 20), int(centreY - halfHeight + 2)), QColor(Qt::green));
-        QCOMPARE(image.pixelColor(int(centreX - halfWidth + 20), int(centreY - halfHeight - 2)), QColor(Qt::black));
-        QCOMPARE(image.pixelColor(int(centreX - halfWidth + 20), int(centreY + halfHeight + 2)), QColor(Qt::black));
+        QCOMPARE(image.pixelColor(int(centreX - halfWidth + 20), int(centreY - halfHeight + 2)),
+                 QColor(Qt::green));
+        QCOMPARE(image.pixelColor(int(centreX - halfWidth + 20), int(centreY - halfHeight - 2)),
+                 QColor(Qt::black));
+        QCOMPARE(image.pixelColor(int(centreX - halfWidth + 20), int(centreY + halfHeight + 2)),
+                 QColor(Qt::black));
         // Rounded corners: the box's very corner shows the section behind.
-        QCOMPARE(image.pixelColor(int(centreX - halfWidth + 1), int(centreY - halfHeight + 1)), QColor(Qt::black));
+        QCOMPARE(image.pixelColor(int(centreX - halfWidth + 1), int(centreY - halfHeight + 1)),
+                 QColor(Qt::black));
 
         // Centred on the section's left edge at 20 %: the half outside is cut off.
         QCOMPARE(image.pixelColor(405, 80), QColor(Qt::blue));
@@ -135,9 +142,10 @@ private Q_SLOTS:
     void overlaysFollowTheSecondsOfTheCycle() {
         QQuickWindow* window = open(canvasScreen(400, 400));
         QVERIFY(window);
-        show(displayOf({section(0, 0, 400, 400,
-                                playlistOf({element(ElementType::picture, 100, picture(u"black"_s, Qt::black))},
-                                           {overlayAt(50, 50, u"MMMM"_s, u"#FF00FF"_s, 3, 5)}))}));
+        show(displayOf({section(
+            0, 0, 400, 400,
+            playlistOf({element(ElementType::picture, 100, picture(u"black"_s, Qt::black))},
+                       {overlayAt(50, 50, u"MMMM"_s, u"#FF00FF"_s, 3, 5)}))}));
         QTRY_COMPARE(window->grabWindow().pixelColor(200, 200), QColor(Qt::black));
         m_time->advance(2s);
         QCOMPARE(window->grabWindow().pixelColor(200, 200), QColor(Qt::black));
@@ -156,12 +164,14 @@ private Q_SLOTS:
         QVERIFY(window);
         OverlaySignage overlay = overlayAt(50, 50, u"hola"_s, u"#123456"_s);
         overlay.color = u"#abcdef"_s;
-        show(displayOf({section(0, 0, 400, 400, playlistOf({element(ElementType::weather, 100)}, {overlay}))}));
+        show(displayOf({section(0, 0, 400, 400,
+                                playlistOf({element(ElementType::weather, 100)}, {overlay}))}));
         (void)window->grabWindow();
         console.clear();
         m_time->advance(1s);
         (void)window->grabWindow();
-        QCOMPARE(console.lines(), (QStringList{u"1"_s, u"=======100"_s, u"#abcdef"_s, u"#123456"_s}));
+        QCOMPARE(console.lines(),
+                 (QStringList{u"1"_s, u"=======100"_s, u"#abcdef"_s, u"#123456"_s}));
     }
 
     // The clock shows the current local time at once and turns over exactly
@@ -183,19 +193,22 @@ private Q_SLOTS:
         m_time->advance(1ms);
         QCOMPARE(window->grabWindow(), expected46);
         m_time->advance(3s);
-        QCOMPARE(findItem(window->contentItem(), u"clockText"_s, true)->property("text").toString(), u"21:07:49"_s);
+        QCOMPARE(findItem(window->contentItem(), u"clockText"_s, true)->property("text").toString(),
+                 u"21:07:49"_s);
     }
 
     void aClockThatComesOnShowStartsFromTheCurrentTime() {
         QQuickWindow* window = open(canvasScreen(400, 200));
         QVERIFY(window);
-        show(displayOf({section(0, 0, 400, 200,
-                                playlistOf({element(ElementType::clock, 2), element(ElementType::weather, 3),
-                                            element(ElementType::clock, 5)}))}));
+        show(displayOf(
+            {section(0, 0, 400, 200,
+                     playlistOf({element(ElementType::clock, 2), element(ElementType::weather, 3),
+                                 element(ElementType::clock, 5)}))}));
         (void)window->grabWindow();
         m_time->advance(5s);  // the second clock comes on show at 21:07:50.300
         (void)window->grabWindow();
-        QCOMPARE(findItem(window->contentItem(), u"clockText"_s, true)->property("text").toString(), u"21:07:50"_s);
+        QCOMPARE(findItem(window->contentItem(), u"clockText"_s, true)->property("text").toString(),
+                 u"21:07:50"_s);
     }
 
     // Without a cached copy the picture comes from the media store's address
@@ -210,9 +223,11 @@ private Q_SLOTS:
         QQuickWindow* window = open(canvasScreen(400, 200));
         QVERIFY(window);
         show(displayOf({section(0, 0, 200, 200,
-                                playlistOf({element(ElementType::picture, 100, std::nullopt, u"screens/lobby.png"_s)})),
+                                playlistOf({element(ElementType::picture, 100, std::nullopt,
+                                                    u"screens/lobby.png"_s)})),
                         section(200, 0, 200, 200,
-                                playlistOf({element(ElementType::picture, 100, m_pictures.missing(u"cover"_s))},
+                                playlistOf({element(ElementType::picture, 100,
+                                                    m_pictures.missing(u"cover"_s))},
                                            {overlayAt(50, 50, u"MM"_s, u"#FFFF00"_s)}))}));
         QTRY_COMPARE(window->grabWindow().pixelColor(100, 100), QColor(Qt::cyan));
         QCOMPARE(store.requestCount(u"/media/screens/lobby.png"_s), 1);
@@ -226,7 +241,9 @@ private Q_SLOTS:
         QQuickWindow* window = open(canvasScreen(1000, 100));
         QVERIFY(window);
         // A section 50 x 20 on screen, far smaller than its text.
-        show(displayOf({section(0, 0, 20, 5, playlistOf({element(ElementType::weather, 3), element(ElementType::clock, 3)})),
+        show(displayOf({section(0, 0, 20, 5,
+                                playlistOf({element(ElementType::weather, 3),
+                                            element(ElementType::clock, 3)})),
                         section(20, 0, 380, 5, playlistOf({}))}));
         (void)window->grabWindow();
         QQuickItem* weather = findItem(window->contentItem(), u"weatherText"_s, true);

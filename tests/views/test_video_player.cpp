@@ -82,7 +82,8 @@ private Q_SLOTS:
         m_text = m_folder.filePath(u"notes.mp4"_s);
         QVERIFY(writeNotAVideo(m_text));
         for (const QString& file : {u"clip.mp4"_s, u"notes.mp4"_s}) {
-            m_server.respond(u"/media/"_s + file, ScriptedResponse::fromFile(m_folder.filePath(file), "video/mp4"));
+            m_server.respond(u"/media/"_s + file,
+                             ScriptedResponse::fromFile(m_folder.filePath(file), "video/mp4"));
         }
     }
 
@@ -112,8 +113,8 @@ private Q_SLOTS:
         QObject listener;
         QList<Report> reports;
         player.attachListener(&listener, [&] {
-            reports.append({player.isInitialized(), player.isPlaying(), player.position(),
-                            player.duration()});
+            reports.append(
+                {player.isInitialized(), player.isPlaying(), player.position(), player.duration()});
         });
         const auto played = start(player.play());
         QTRY_VERIFY_WITH_TIMEOUT(played->finished, kPatience);
@@ -123,12 +124,15 @@ private Q_SLOTS:
                                  kPatience);
         // Positions grow while playing, refreshed about every 100 ms, and never
         // pass the duration; the end is reported paused, exactly at the duration.
-        QVERIFY(std::any_of(reports.begin(), reports.end(), [](const Report& report) { return report.playing; }));
+        QVERIFY(std::any_of(reports.begin(), reports.end(),
+                            [](const Report& report) { return report.playing; }));
         int positionReports = 0;
         for (qsizetype i = 1; i < reports.size(); ++i) {
             QVERIFY(reports.at(i).position >= reports.at(i - 1).position);
             QVERIFY(reports.at(i).position <= reports.at(i).duration);
-            positionReports += reports.at(i).playing && reports.at(i).position > reports.at(i - 1).position ? 1 : 0;
+            positionReports +=
+                reports.at(i).playing && reports.at(i).position > reports.at(i - 1).position ? 1
+                                                                                             : 0;
         }
         QVERIFY2(positionReports >= 5, qPrintable(u"%1 position reports"_s.arg(positionReports)));
         QVERIFY(reports.last().initialized);
@@ -142,7 +146,8 @@ private Q_SLOTS:
         QVERIFY(start(player.play())->finished);
         QVERIFY(player.position() < player.duration());
         QTRY_VERIFY_WITH_TIMEOUT(player.isPlaying(), kPatience);
-        QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying() && player.position() == player.duration(), kPatience);
+        QTRY_VERIFY_WITH_TIMEOUT(!player.isPlaying() && player.position() == player.duration(),
+                                 kPatience);
 
         player.detachListener(&listener);
         player.detachListener(&listener);  // not attached: nothing happens
@@ -152,7 +157,8 @@ private Q_SLOTS:
     void whatIsNotAVideoFailsToInitialise_data() {
         QTest::addColumn<QUrl>("source");
         QTest::newRow("local text file") << QUrl::fromLocalFile(m_text);
-        QTest::newRow("missing local file") << QUrl::fromLocalFile(m_folder.filePath(u"gone.mp4"_s));
+        QTest::newRow("missing local file")
+            << QUrl::fromLocalFile(m_folder.filePath(u"gone.mp4"_s));
         QTest::newRow("text over HTTP") << m_server.url(u"/media/notes.mp4"_s);
         QTest::newRow("missing on the server") << m_server.url(u"/media/gone.mp4"_s);
     }

@@ -24,9 +24,10 @@ constexpr int kUnusable = 2;
 
 std::optional<QByteArray> readAll(const char* name) {
     QFile file;
-    const bool opened = std::string_view(name) == "-"
-                            ? file.open(stdin, QIODevice::ReadOnly)
-                            : (file.setFileName(QString::fromLocal8Bit(name)), file.open(QIODevice::ReadOnly));
+    const bool opened =
+        std::string_view(name) == "-"
+            ? file.open(stdin, QIODevice::ReadOnly)
+            : (file.setFileName(QString::fromLocal8Bit(name)), file.open(QIODevice::ReadOnly));
     if (!opened) {
         return std::nullopt;
     }

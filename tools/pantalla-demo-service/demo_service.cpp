@@ -15,7 +15,8 @@ namespace {
 using Status = QHttpServerResponse::StatusCode;
 
 QHttpServerResponse html(const QString& title, const QString& body, Status status = Status::Ok) {
-    const QString page = uR"(<!doctype html>
+    const QString page =
+        uR"(<!doctype html>
 <html lang="es"><head><meta charset="utf-8"><meta name="viewport" content="width=device-width, initial-scale=1">
 <title>%1</title>
 <style>body{font-family:sans-serif;background:#0b1d2e;color:#fff;text-align:center;padding:3em 1em}
@@ -32,16 +33,21 @@ QHttpServerResponse notFound() {
 
 const char* methodName(QHttpServerRequest::Method method) {
     switch (method) {
-    case QHttpServerRequest::Method::Get: return "GET";
-    case QHttpServerRequest::Method::Post: return "POST";
-    case QHttpServerRequest::Method::Head: return "HEAD";
-    default: return "other";
+        case QHttpServerRequest::Method::Get:
+            return "GET";
+        case QHttpServerRequest::Method::Post:
+            return "POST";
+        case QHttpServerRequest::Method::Head:
+            return "HEAD";
+        default:
+            return "other";
     }
 }
 
 }  // namespace
 
-DemoService::DemoService(PairingRegister& pairing, const MediaLibrary& media, Orientation orientation)
+DemoService::DemoService(PairingRegister& pairing, const MediaLibrary& media,
+                         Orientation orientation)
     : m_pairing(pairing), m_media(media), m_orientation(orientation) {
     using Method = QHttpServerRequest::Method;
     m_server.route(u"/device/<arg>/devices"_s, Method::Get,
@@ -50,9 +56,11 @@ DemoService::DemoService(PairingRegister& pairing, const MediaLibrary& media, Or
                    [this](const QString& id, const QHttpServerRequest& request) {
                        return pairingPage(id, request.method());
                    });
-    m_server.route(u"/media/<arg>"_s, Method::Get, [this](const QString& name) { return mediaFile(name); });
+    m_server.route(u"/media/<arg>"_s, Method::Get,
+                   [this](const QString& name) { return mediaFile(name); });
     m_server.afterRequest([](QHttpServerResponse&& response, const QHttpServerRequest& request) {
-        std::printf("%s %s -> %d\n", methodName(request.method()), qPrintable(request.url().path(QUrl::FullyEncoded)),
+        std::printf("%s %s -> %d\n", methodName(request.method()),
+                    qPrintable(request.url().path(QUrl::FullyEncoded)),
                     static_cast<int>(response.statusCode()));
         std::fflush(stdout);
         return std::move(response);
@@ -68,7 +76,8 @@ QHttpServerResponse DemoService::devices(const QString& id) {
     if (!PairingRegister::isValidId(id) || !m_pairing.screenAsks(id)) {
         return notFound();
     }
-    return QHttpServerResponse("application/json; charset=utf-8", sampleDocument(id, m_orientation));
+    return QHttpServerResponse("application/json; charset=utf-8",
+                               sampleDocument(id, m_orientation));
 }
 
 QHttpServerResponse DemoService::pairingPage(const QString& id, QHttpServerRequest::Method method) {
@@ -79,14 +88,19 @@ QHttpServerResponse DemoService::pairingPage(const QString& id, QHttpServerReque
     if (method == QHttpServerRequest::Method::Post) {
         m_pairing.pair(id);
         std::printf("pantalla-demo-service: %s paired on its page\n", qPrintable(id));
-        return html(u"Pantalla vinculada"_s,
-                    shown + u"<p>La pantalla mostrará el contenido de demostración en unos segundos.</p>"_s);
+        return html(
+            u"Pantalla vinculada"_s,
+            shown +
+                u"<p>La pantalla mostrará el contenido de demostración en unos segundos.</p>"_s);
     }
     if (m_pairing.isPaired(id)) {
-        return html(u"Pantalla vinculada"_s, shown + u"<p>Esta pantalla ya tiene contenido asignado.</p>"_s);
+        return html(u"Pantalla vinculada"_s,
+                    shown + u"<p>Esta pantalla ya tiene contenido asignado.</p>"_s);
     }
-    return html(u"Vincular pantalla"_s,
-                shown + uR"(<form method="post"><button type="submit">Vincular esta pantalla</button></form>)"_s);
+    return html(
+        u"Vincular pantalla"_s,
+        shown +
+            uR"(<form method="post"><button type="submit">Vincular esta pantalla</button></form>)"_s);
 }
 
 QHttpServerResponse DemoService::mediaFile(const QString& name) const {

@@ -44,7 +44,8 @@ QImage drawFrame(int index) {
     font.setPixelSize(40);
     painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 24, kFrameSize.width(), 60), Qt::AlignCenter, u"Vídeo de demostración"_s);
+    painter.drawText(QRect(0, 24, kFrameSize.width(), 60), Qt::AlignCenter,
+                     u"Vídeo de demostración"_s);
     font.setPixelSize(72);
     painter.setFont(font);
     const int secondsLeft = kSeconds - index / kFramesPerSecond;
@@ -58,11 +59,31 @@ bool encode(const QString& ffmpeg, const QString& target) {
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     const QString size = u"%1x%2"_s.arg(kFrameSize.width()).arg(kFrameSize.height());
-    process.start(ffmpeg, {u"-nostdin"_s, u"-loglevel"_s, u"error"_s, u"-f"_s, u"rawvideo"_s, u"-pixel_format"_s,
-                           u"bgr0"_s, u"-video_size"_s, size, u"-framerate"_s, QString::number(kFramesPerSecond),
-                           u"-i"_s, u"pipe:0"_s, u"-c:v"_s, u"libx264"_s, u"-preset"_s, u"veryfast"_s,
-                           u"-pix_fmt"_s, u"yuv420p"_s, u"-movflags"_s, u"+faststart"_s, u"-f"_s, u"mp4"_s,
-                           u"-y"_s, target});
+    process.start(ffmpeg, {u"-nostdin"_s,
+                           u"-loglevel"_s,
+                           u"error"_s,
+                           u"-f"_s,
+                           u"rawvideo"_s,
+                           u"-pixel_format"_s,
+                           u"bgr0"_s,
+                           u"-video_size"_s,
+                           size,
+                           u"-framerate"_s,
+                           QString::number(kFramesPerSecond),
+                           u"-i"_s,
+                           u"pipe:0"_s,
+                           u"-c:v"_s,
+                           u"libx264"_s,
+                           u"-preset"_s,
+                           u"veryfast"_s,
+                           u"-pix_fmt"_s,
+                           u"yuv420p"_s,
+                           u"-movflags"_s,
+                           u"+faststart"_s,
+                           u"-f"_s,
+                           u"mp4"_s,
+                           u"-y"_s,
+                           target});
     if (!process.waitForStarted()) {
         return false;
     }
@@ -78,8 +99,8 @@ bool encode(const QString& ffmpeg, const QString& target) {
         }
     }
     process.closeWriteChannel();
-    return process.waitForFinished(kEncodeTimeoutMs) && process.exitStatus() == QProcess::NormalExit
-           && process.exitCode() == 0;
+    return process.waitForFinished(kEncodeTimeoutMs) &&
+           process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 std::optional<QByteArray> readWhole(const QString& path) {
@@ -104,7 +125,8 @@ std::optional<QByteArray> demoVideo(const QString& cacheFolder) {
         return std::nullopt;
     }
     if (!QDir().mkpath(cacheFolder)) {
-        std::fprintf(stderr, "pantalla-demo-service: cannot create %s; serving no video\n", qPrintable(cacheFolder));
+        std::fprintf(stderr, "pantalla-demo-service: cannot create %s; serving no video\n",
+                     qPrintable(cacheFolder));
         return std::nullopt;
     }
     // Encode beside the target and move it in whole: a half-written video is never
@@ -116,7 +138,8 @@ std::optional<QByteArray> demoVideo(const QString& cacheFolder) {
     QFile::remove(partial);
     auto video = readWhole(path);
     if (!video) {
-        std::fputs("pantalla-demo-service: encoding the demo video failed; serving no video\n", stderr);
+        std::fputs("pantalla-demo-service: encoding the demo video failed; serving no video\n",
+                   stderr);
     }
     return video;
 }

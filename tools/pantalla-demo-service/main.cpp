@@ -34,19 +34,23 @@ struct Options {
 
 std::optional<Options> parse(const QCoreApplication& application) {
     QCommandLineParser parser;
-    parser.setApplicationDescription(u"Demo content service, media store and pairing page for Pantalla."_s);
+    parser.setApplicationDescription(
+        u"Demo content service, media store and pairing page for Pantalla."_s);
     parser.addHelpOption();
     const QCommandLineOption port(u"port"_s, u"Port on 127.0.0.1 (0 picks a free one)."_s, u"N"_s,
                                   QString::number(kDefaultPort));
-    const QCommandLineOption noAutoPair(u"no-auto-pair"_s, u"Pair screens only through their pairing page."_s);
-    const QCommandLineOption autoPairAfter(u"auto-pair-after"_s,
-                                           u"Seconds after its first request that a screen pairs by itself."_s,
-                                           u"S"_s, QString::number(kDefaultAutoPairSeconds));
-    const QCommandLineOption vertical(u"vertical"_s, u"Serve the template for a screen on its side."_s);
-    const QCommandLineOption cache(u"cache"_s, u"Folder that keeps the encoded demo video."_s, u"DIR"_s,
+    const QCommandLineOption noAutoPair(u"no-auto-pair"_s,
+                                        u"Pair screens only through their pairing page."_s);
+    const QCommandLineOption autoPairAfter(
+        u"auto-pair-after"_s, u"Seconds after its first request that a screen pairs by itself."_s,
+        u"S"_s, QString::number(kDefaultAutoPairSeconds));
+    const QCommandLineOption vertical(u"vertical"_s,
+                                      u"Serve the template for a screen on its side."_s);
+    const QCommandLineOption cache(u"cache"_s, u"Folder that keeps the encoded demo video."_s,
+                                   u"DIR"_s,
                                    QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
-    const QCommandLineOption remember(u"remember"_s, u"File that keeps the paired screens across restarts."_s,
-                                      u"FILE"_s);
+    const QCommandLineOption remember(
+        u"remember"_s, u"File that keeps the paired screens across restarts."_s, u"FILE"_s);
     parser.addOptions({port, noAutoPair, autoPairAfter, vertical, cache, remember});
     parser.process(application);
 
@@ -55,7 +59,8 @@ std::optional<Options> parse(const QCoreApplication& application) {
     const uint portValue = parser.value(port).toUInt(&portOk);
     bool delayOk = false;
     const int delaySeconds = parser.value(autoPairAfter).toInt(&delayOk);
-    if (!portOk || portValue > 65535 || !delayOk || delaySeconds < 0 || !parser.positionalArguments().isEmpty()) {
+    if (!portOk || portValue > 65535 || !delayOk || delaySeconds < 0 ||
+        !parser.positionalArguments().isEmpty()) {
         std::fputs("pantalla-demo-service: bad arguments (see --help)\n", stderr);
         return std::nullopt;
     }
@@ -87,14 +92,16 @@ int main(int argc, char* argv[]) {
 
     pantalla::demo::PairingRegister pairing(options->autoPairDelay);
     if (!options->rememberFile.isEmpty() && !pairing.keepIn(options->rememberFile)) {
-        std::fprintf(stderr, "pantalla-demo-service: cannot read %s\n", qPrintable(options->rememberFile));
+        std::fprintf(stderr, "pantalla-demo-service: cannot read %s\n",
+                     qPrintable(options->rememberFile));
         return 1;
     }
     const pantalla::demo::MediaLibrary media(options->cacheFolder);
     pantalla::demo::DemoService service(pairing, media, options->orientation);
     const quint16 port = service.listen(options->port);
     if (port == 0) {
-        std::fprintf(stderr, "pantalla-demo-service: cannot listen on 127.0.0.1:%u\n", options->port);
+        std::fprintf(stderr, "pantalla-demo-service: cannot listen on 127.0.0.1:%u\n",
+                     options->port);
         return 1;
     }
     std::printf("pantalla-demo-service: listening on http://127.0.0.1:%u/\n", port);

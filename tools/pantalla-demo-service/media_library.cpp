@@ -44,7 +44,8 @@ QByteArray drawCard(const Card& card) {
     font.setBold(false);
     font.setPixelSize(unit * 2 / 5);
     painter.setFont(font);
-    const QRect lower(0, upper.bottom() + unit / 4, card.size.width(), card.size.height() - upper.height());
+    const QRect lower(0, upper.bottom() + unit / 4, card.size.width(),
+                      card.size.height() - upper.height());
     painter.drawText(lower, Qt::AlignHCenter | Qt::AlignTop, card.subtitle);
     painter.end();
 
@@ -69,8 +70,8 @@ MediaLibrary::MediaLibrary(const QString& cacheFolder) {
          u"Por favor, hable en voz baja"_s},
         {kTurn, small, QColor(0xc0, 0x5a, 0x2b), QColor(0x6e, 0x2a, 0x10), u"Su turno"_s,
          u"Atento a la pantalla"_s},
-        {kStrip, QSize(1920, 360), QColor(0x22, 0x22, 0x2a), QColor(0x0e, 0x0e, 0x12), u"Pantalla"_s,
-         u"Contenido de demostración"_s},
+        {kStrip, QSize(1920, 360), QColor(0x22, 0x22, 0x2a), QColor(0x0e, 0x0e, 0x12),
+         u"Pantalla"_s, u"Contenido de demostración"_s},
     };
     for (const Card& card : cards) {
         m_items.insert(card.name, {"image/png", drawCard(card)});

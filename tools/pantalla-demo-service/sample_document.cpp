@@ -60,7 +60,8 @@ public:
                 {"is_active", o.active}};
     }
 
-    Json section(const Box& box, const std::vector<Json>& elements, const std::vector<Json>& overlays) {
+    Json section(const Box& box, const std::vector<Json>& elements,
+                 const std::vector<Json>& overlays) {
         const int number = ++m_sections;
         return {{"id", "s-" + std::to_string(number)},
                 {"x", box.x},
@@ -82,34 +83,82 @@ private:
     int m_sections = 0;
 };
 
-std::string key(const QString& name) { return name.toStdString(); }
+std::string key(const QString& name) {
+    return name.toStdString();
+}
 
 // 1920 x 1080: a large main area, clock and weather, notices, and a strip below.
 Json horizontalSections(DocumentWriter& w) {
     return Json::array({
         w.section({0, 0, 1280, 720},
-                  {w.element(picture, key(MediaLibrary::kWelcome), 8), w.element(video, key(MediaLibrary::kVideo), 5),
+                  {w.element(picture, key(MediaLibrary::kWelcome), 8),
+                   w.element(video, key(MediaLibrary::kVideo), 5),
                    w.element(picture, key(MediaLibrary::kOpeningHours), 8)},
-                  {w.overlay({.text = "¡Bienvenidos!", .start = 0, .end = 7, .x = 50, .y = 85, .fontSize = 56, .bold = true}),
-                   w.overlay({.text = "Vídeo de demostración", .start = 8, .end = 13, .x = 50, .y = 10, .fontSize = 36,
+                  {w.overlay({.text = "¡Bienvenidos!",
+                              .start = 0,
+                              .end = 7,
+                              .x = 50,
+                              .y = 85,
+                              .fontSize = 56,
+                              .bold = true}),
+                   w.overlay({.text = "Vídeo de demostración",
+                              .start = 8,
+                              .end = 13,
+                              .x = 50,
+                              .y = 10,
+                              .fontSize = 36,
                               .italic = true}),
-                   w.overlay({.text = "Antes: de 9:00 a 14:00", .start = 14, .end = 21, .x = 50, .y = 88, .fontSize = 32,
-                              .strike = true, .color = "#FFD166"}),
-                   w.overlay({.text = "Este aviso está desactivado", .start = 0, .end = 21, .x = 50, .y = 50,
-                              .fontSize = 40, .active = false})}),
-        w.section({1280, 0, 640, 360},
-                  {w.element(clock, "", 10), w.element(weather, "", 10)},
-                  {w.overlay({.text = "Hora local", .start = 0, .end = 9, .x = 50, .y = 15, .fontSize = 24}),
-                   w.overlay({.text = "El tiempo hoy", .start = 10, .end = 19, .x = 50, .y = 15, .fontSize = 24})}),
+                   w.overlay({.text = "Antes: de 9:00 a 14:00",
+                              .start = 14,
+                              .end = 21,
+                              .x = 50,
+                              .y = 88,
+                              .fontSize = 32,
+                              .strike = true,
+                              .color = "#FFD166"}),
+                   w.overlay({.text = "Este aviso está desactivado",
+                              .start = 0,
+                              .end = 21,
+                              .x = 50,
+                              .y = 50,
+                              .fontSize = 40,
+                              .active = false})}),
+        w.section(
+            {1280, 0, 640, 360}, {w.element(clock, "", 10), w.element(weather, "", 10)},
+            {w.overlay(
+                 {.text = "Hora local", .start = 0, .end = 9, .x = 50, .y = 15, .fontSize = 24}),
+             w.overlay({.text = "El tiempo hoy",
+                        .start = 10,
+                        .end = 19,
+                        .x = 50,
+                        .y = 15,
+                        .fontSize = 24})}),
         w.section({1280, 360, 640, 360},
-                  {w.element(picture, key(MediaLibrary::kQuiet), 7), w.element(picture, key(MediaLibrary::kTurn), 7)},
-                  {w.overlay({.text = "Turno A-42", .start = 7, .end = 13, .x = 50, .y = 82, .fontSize = 40, .bold = true,
-                              .color = "#0B1D2E", .background = "#FFD166E6"})}),
-        w.section({0, 720, 1920, 360},
-                  {w.element(picture, key(MediaLibrary::kStrip), 30)},
-                  {w.overlay({.text = "Pantalla de demostración", .start = 0, .end = 14, .x = 50, .y = 80, .fontSize = 30}),
-                   w.overlay({.text = "Asigne su propio contenido en el servicio", .start = 15, .end = 29, .x = 50,
-                              .y = 80, .fontSize = 30, .italic = true})}),
+                  {w.element(picture, key(MediaLibrary::kQuiet), 7),
+                   w.element(picture, key(MediaLibrary::kTurn), 7)},
+                  {w.overlay({.text = "Turno A-42",
+                              .start = 7,
+                              .end = 13,
+                              .x = 50,
+                              .y = 82,
+                              .fontSize = 40,
+                              .bold = true,
+                              .color = "#0B1D2E",
+                              .background = "#FFD166E6"})}),
+        w.section({0, 720, 1920, 360}, {w.element(picture, key(MediaLibrary::kStrip), 30)},
+                  {w.overlay({.text = "Pantalla de demostración",
+                              .start = 0,
+                              .end = 14,
+                              .x = 50,
+                              .y = 80,
+                              .fontSize = 30}),
+                   w.overlay({.text = "Asigne su propio contenido en el servicio",
+                              .start = 15,
+                              .end = 29,
+                              .x = 50,
+                              .y = 80,
+                              .fontSize = 30,
+                              .italic = true})}),
     });
 }
 
@@ -117,17 +166,39 @@ Json horizontalSections(DocumentWriter& w) {
 Json verticalSections(DocumentWriter& w) {
     return Json::array({
         w.section({0, 0, 1080, 608},
-                  {w.element(video, key(MediaLibrary::kVideo), 5), w.element(picture, key(MediaLibrary::kWelcome), 8)},
-                  {w.overlay({.text = "¡Bienvenidos!", .start = 6, .end = 13, .x = 50, .y = 85, .fontSize = 56, .bold = true})}),
-        w.section({0, 608, 540, 400}, {w.element(clock, "", 15)},
-                  {w.overlay({.text = "Hora local", .start = 0, .end = 14, .x = 50, .y = 15, .fontSize = 24})}),
+                  {w.element(video, key(MediaLibrary::kVideo), 5),
+                   w.element(picture, key(MediaLibrary::kWelcome), 8)},
+                  {w.overlay({.text = "¡Bienvenidos!",
+                              .start = 6,
+                              .end = 13,
+                              .x = 50,
+                              .y = 85,
+                              .fontSize = 56,
+                              .bold = true})}),
+        w.section(
+            {0, 608, 540, 400}, {w.element(clock, "", 15)},
+            {w.overlay(
+                {.text = "Hora local", .start = 0, .end = 14, .x = 50, .y = 15, .fontSize = 24})}),
         w.section({540, 608, 540, 400}, {w.element(weather, "", 15)},
-                  {w.overlay({.text = "El tiempo hoy", .start = 0, .end = 14, .x = 50, .y = 15, .fontSize = 24})}),
+                  {w.overlay({.text = "El tiempo hoy",
+                              .start = 0,
+                              .end = 14,
+                              .x = 50,
+                              .y = 15,
+                              .fontSize = 24})}),
         w.section({0, 1008, 1080, 912},
-                  {w.element(picture, key(MediaLibrary::kOpeningHours), 8), w.element(picture, key(MediaLibrary::kQuiet), 7),
+                  {w.element(picture, key(MediaLibrary::kOpeningHours), 8),
+                   w.element(picture, key(MediaLibrary::kQuiet), 7),
                    w.element(picture, key(MediaLibrary::kTurn), 7)},
-                  {w.overlay({.text = "Turno A-42", .start = 15, .end = 21, .x = 50, .y = 82, .fontSize = 40, .bold = true,
-                              .color = "#0B1D2E", .background = "#FFD166E6"})}),
+                  {w.overlay({.text = "Turno A-42",
+                              .start = 15,
+                              .end = 21,
+                              .x = 50,
+                              .y = 82,
+                              .fontSize = 40,
+                              .bold = true,
+                              .color = "#0B1D2E",
+                              .background = "#FFD166E6"})}),
     });
 }
 

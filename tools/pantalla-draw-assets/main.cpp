@@ -51,7 +51,8 @@ QImage pairingBackground() {
         qreal radius;
         int alpha;
     };
-    for (const Pool& pool : {Pool{{260, 880}, 620, 46}, Pool{{1650, 180}, 520, 38}, Pool{{1500, 980}, 380, 26}}) {
+    for (const Pool& pool :
+         {Pool{{260, 880}, 620, 46}, Pool{{1650, 180}, 520, 38}, Pool{{1500, 980}, 380, 26}}) {
         QRadialGradient glow(pool.centre, pool.radius);
         QColor light = kMist;
         light.setAlpha(pool.alpha);
@@ -106,7 +107,8 @@ QImage reconnectingSplash() {
 
     painter.setPen(Qt::white);
     painter.setFont(typeface(92, QFont::Bold));
-    painter.drawText(QRect(0, 560, kScreen.width(), 130), Qt::AlignCenter, u"Reconectando la pantalla…"_s);
+    painter.drawText(QRect(0, 560, kScreen.width(), 130), Qt::AlignCenter,
+                     u"Reconectando la pantalla…"_s);
     painter.setFont(typeface(44, QFont::Normal));
     painter.drawText(QRect(0, 700, kScreen.width(), 70), Qt::AlignCenter,
                      u"El contenido volverá en unos instantes"_s);
@@ -139,7 +141,8 @@ QImage qrCentreMark() {
     return image;
 }
 
-bool save(const QImage& image, const QDir& folder, const QString& name, const char* format, int quality) {
+bool save(const QImage& image, const QDir& folder, const QString& name, const char* format,
+          int quality) {
     const QString path = folder.filePath(name);
     if (!image.save(path, format, quality)) {
         std::fprintf(stderr, "pantalla-draw-assets: cannot write %s\n", qPrintable(path));
@@ -165,8 +168,8 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "pantalla-draw-assets: no folder %s\n", argv[1]);
         return 2;
     }
-    const bool written = save(pairingBackground(), folder, u"initial.jpeg"_s, "JPEG", 82)
-                         && save(reconnectingSplash(), folder, u"torvaned.png"_s, "PNG", -1)
-                         && save(qrCentreMark(), folder, u"centro6.png"_s, "PNG", -1);
+    const bool written = save(pairingBackground(), folder, u"initial.jpeg"_s, "JPEG", 82) &&
+                         save(reconnectingSplash(), folder, u"torvaned.png"_s, "PNG", -1) &&
+                         save(qrCentreMark(), folder, u"centro6.png"_s, "PNG", -1);
     return written ? 0 : 1;
 }
