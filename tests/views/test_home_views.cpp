@@ -20,6 +20,10 @@ using namespace pantalla;
 using namespace pantalla::test;
 using namespace Qt::StringLiterals;
 
+// Pictures decode on a worker and llvmpipe draws on the CPU: on a busy
+// two-core machine a first frame with everything in it can take seconds.
+constexpr int kDrawnTimeoutMs = 20000;
+
 namespace {
 
 constexpr int kWidth = 640;
@@ -118,20 +122,22 @@ private Q_SLOTS:
         QImage frame;
         QPoint sum;
         int lit = 0;
-        QVERIFY(QTest::qWaitFor([&] {
-            frame = m_window->grabWindow();
-            sum = {};
-            lit = 0;
-            for (int y = 0; y < kHeight; ++y) {
-                for (int x = 0; x < kWidth; ++x) {
-                    if (frame.pixelColor(x, y) != QColor(Qt::black)) {
-                        sum += QPoint(x, y);
-                        ++lit;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                frame = m_window->grabWindow();
+                sum = {};
+                lit = 0;
+                for (int y = 0; y < kHeight; ++y) {
+                    for (int x = 0; x < kWidth; ++x) {
+                        if (frame.pixelColor(x, y) != QColor(Qt::black)) {
+                            sum += QPoint(x, y);
+                            ++lit;
+                        }
                     }
                 }
-            }
-            return lit > 50;
-        }));
+                return lit > 50;
+            },
+            kDrawnTimeoutMs));
         const QPointF middle(qreal(sum.x()) / lit, qreal(sum.y()) / lit);
         QVERIFY2(
             std::abs(middle.x() - kWidth / 2.0) < 4 && std::abs(middle.y() - kHeight / 2.0) < 4,
@@ -149,10 +155,12 @@ private Q_SLOTS:
     void errorSplashStretchesThePicture() {
         show("ErrorSplash { anchors.fill: parent }");
         QImage frame;
-        QVERIFY(QTest::qWaitFor([&] {
-            frame = m_window->grabWindow();
-            return near(frame.pixelColor(2, 2), kLeft);
-        }));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                frame = m_window->grabWindow();
+                return near(frame.pixelColor(2, 2), kLeft);
+            },
+            kDrawnTimeoutMs));
         QVERIFY(near(frame.pixelColor(2, kHeight - 3), kLeft));
         QVERIFY(near(frame.pixelColor(kWidth / 4, kHeight / 2), kLeft));
         QVERIFY(near(frame.pixelColor(kWidth - 3, 2), kRight));
@@ -179,16 +187,23 @@ private Q_SLOTS:
         auto* brand = item(u"brand"_s);
         auto* credit = item(u"credit"_s);
         QVERIFY(column && brand && credit);
-        const QRectF code = qr->mapRectToScene(qr->boundingRect());
-        const QRectF brandBox = brand->mapRectToScene(brand->boundingRect());
-        const QRectF creditBox = credit->mapRectToScene(credit->boundingRect());
-        const QRectF columnBox = column->mapRectToScene(column->boundingRect());
+        // Measured with each frame: the column moves once the code has its picture.
+        QRectF code;
+        QRectF brandBox;
+        QRectF creditBox;
+        QRectF columnBox;
         QImage frame;
-        QVERIFY(QTest::qWaitFor([&] {
-            frame = m_window->grabWindow();
-            return near(frame.pixelColor(3, 3), kBody) &&
-                   near(frame.pixelColor(code.center().toPoint()), kCentre);
-        }));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                frame = m_window->grabWindow();
+                code = qr->mapRectToScene(qr->boundingRect());
+                brandBox = brand->mapRectToScene(brand->boundingRect());
+                creditBox = credit->mapRectToScene(credit->boundingRect());
+                columnBox = column->mapRectToScene(column->boundingRect());
+                return near(frame.pixelColor(3, 3), kBody) &&
+                       near(frame.pixelColor(code.center().toPoint()), kCentre);
+            },
+            kDrawnTimeoutMs));
         QVERIFY(near(frame.pixelColor(kWidth - 3, kHeight - 3), kBody));
 
         QCOMPARE(code.size(), QSizeF(220, 220));
