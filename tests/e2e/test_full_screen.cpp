@@ -144,6 +144,14 @@ private:
 
     QString m_lastQrCodes;
 
+    // The player's window covers the whole screen and shows the pairing code.
+    void expectPairingViewCoveringTheScreen(XServer& server) {
+        waitFor([&] { return playerWindow(server) == screenOf(server); }, 30s);
+        QCOMPARE(playerWindow(server), screenOf(server));
+        QVERIFY2(waitFor([&] { return !pairingIdOnScreen(server).isEmpty(); }, 30s),
+                 qPrintable(m_lastQrCodes));
+    }
+
 private Q_SLOTS:
     void init() { m_service = std::make_unique<LoopbackHttpServer>(); }
     void cleanup() { m_service.reset(); }
@@ -158,10 +166,10 @@ private Q_SLOTS:
 
         Player player(server, *m_service);
         QVERIFY(player.started());
-        waitFor([&] { return playerWindow(server) == screenOf(server); }, 30s);
-        QCOMPARE(playerWindow(server), screenOf(server));
-        QVERIFY2(waitFor([&] { return !pairingIdOnScreen(server).isEmpty(); }, 30s),
-                 qPrintable(m_lastQrCodes));
+        expectPairingViewCoveringTheScreen(server);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
         const QString id = pairingIdOnScreen(server);
         QVERIFY(cornersPainted(server.grab()));
         QVERIFY(server.pointerIsInvisible());
@@ -190,10 +198,10 @@ private Q_SLOTS:
         }
         Player player(server, *m_service);
         QVERIFY(player.started());
-        waitFor([&] { return playerWindow(server) == screenOf(server); }, 30s);
-        QCOMPARE(playerWindow(server), screenOf(server));
-        QVERIFY2(waitFor([&] { return !pairingIdOnScreen(server).isEmpty(); }, 30s),
-                 qPrintable(m_lastQrCodes));
+        expectPairingViewCoveringTheScreen(server);
+        if (QTest::currentTestFailed()) {
+            return;
+        }
 
         const QString mode = QString::number(size.width()) + u'x' + QString::number(size.height());
         QCOMPARE(server.runClient(u"xrandr"_s, {u"-s"_s, mode}), 0);
