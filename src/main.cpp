@@ -25,7 +25,6 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "pantalla: %s\n", error.what());
         return 2;
     }
-    DeploymentSettings::install(settings);
 
     if (const QByteArray platform = preferredQtPlatform(QProcessEnvironment::systemEnvironment());
         !platform.isEmpty()) {

@@ -84,11 +84,6 @@ RendererSetting readRenderer(const QProcessEnvironment& environment) {
     refuse(variable, value, QStringLiteral("must be auto, gpu or software"));
 }
 
-std::optional<DeploymentSettings>& installed() {
-    static std::optional<DeploymentSettings> settings;
-    return settings;
-}
-
 }  // namespace
 
 bool isLoopbackHost(const QString& host) {
@@ -101,28 +96,16 @@ bool isLoopbackHost(const QString& host) {
 
 DeploymentSettings DeploymentSettings::fromEnvironment(const QProcessEnvironment& environment) {
     DeploymentSettings settings;
-    settings.contentServiceBaseUrl = readAddress(
+    settings.addresses.contentServiceBaseUrl = readAddress(
         environment,
         {"PANTALLA_CONTENT_SERVICE_URL", PANTALLA_DEFAULT_CONTENT_SERVICE_URL, "/device/"});
-    settings.mediaBaseUrl =
+    settings.addresses.mediaBaseUrl =
         readAddress(environment, {"PANTALLA_MEDIA_BASE_URL", PANTALLA_DEFAULT_MEDIA_BASE_URL, "/"});
-    settings.pairingBaseUrl = readAddress(
+    settings.addresses.pairingBaseUrl = readAddress(
         environment, {"PANTALLA_PAIRING_BASE_URL", PANTALLA_DEFAULT_PAIRING_BASE_URL, "/device/"});
     settings.windowSize = readWindowSize(environment);
     settings.renderer = readRenderer(environment);
     return settings;
-}
-
-const DeploymentSettings& DeploymentSettings::current() {
-    auto& settings = installed();
-    if (!settings) {
-        settings = fromEnvironment(QProcessEnvironment());
-    }
-    return *settings;
-}
-
-void DeploymentSettings::install(const DeploymentSettings& settings) {
-    installed() = settings;
 }
 
 }  // namespace pantalla

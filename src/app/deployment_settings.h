@@ -1,8 +1,9 @@
 #pragma once
 
+#include "services/service_addresses.h"
+
 #include <QProcessEnvironment>
 #include <QSize>
-#include <QUrl>
 
 #include <optional>
 #include <stdexcept>
@@ -22,9 +23,7 @@ enum class RendererSetting { Auto, Gpu, Software };
 
 // The addresses of the services this screen talks to, and how its window is shown.
 struct DeploymentSettings {
-    QUrl contentServiceBaseUrl;       // ends in /device/
-    QUrl mediaBaseUrl;                // ends in /
-    QUrl pairingBaseUrl;              // ends in /device/
+    ServiceAddresses addresses;
     std::optional<QSize> windowSize;  // none: full screen
     RendererSetting renderer = RendererSetting::Auto;
 
@@ -32,10 +31,6 @@ struct DeploymentSettings {
     // PANTALLA_PAIRING_BASE_URL, PANTALLA_WINDOW and PANTALLA_RENDERER, falling back to the
     // addresses built in. Throws SettingsError for the first bad value.
     static DeploymentSettings fromEnvironment(const QProcessEnvironment& environment);
-
-    // The settings of the process: the installed ones, else the built-in defaults.
-    static const DeploymentSettings& current();
-    static void install(const DeploymentSettings& settings);
 };
 
 // Whether `host` is 127.0.0.0/8, ::1 or localhost.

@@ -2,16 +2,29 @@
 
 #include "app/assets.h"
 #include "app/full_screen_window.h"
+#include "providers/display_provider.h"
 
 #include <QQuickWindow>
 
 namespace pantalla {
 
+MyApp::~MyApp() {
+    m_engine.reset();
+    DisplayProvider::setFactory({});
+}
+
 bool MyApp::start(const DeploymentSettings& settings) {
+    m_service = std::make_unique<ApiService>(settings.addresses);
+    DisplayProvider::setFactory(
+        [service = m_service.get()] { return new DisplayProvider(service); });
     // Fonts first, so the views find "SuisseIntl" when they are built.
     Assets::loadFonts();
-    m_engine.load(QUrl(QStringLiteral("qrc:/qt/qml/Pantalla/qml/Main.qml")));
-    const auto roots = m_engine.rootObjects();
+    m_engine->setInitialProperties({
+        {QStringLiteral("title"), QString::fromUtf8(kTitle)},
+        {QStringLiteral("pairingBaseUrl"), settings.addresses.pairingBaseUrl},
+    });
+    m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Pantalla/qml/Main.qml")));
+    const auto roots = m_engine->rootObjects();
     auto* window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
     if (window == nullptr) {
         return false;

@@ -33,7 +33,7 @@ QCoro::Task<void> DisplayProvider::loadDisplay(QString displayId, bool silent) {
     std::shared_ptr<Display> display;
     std::optional<QString> failure;
     try {
-        const nlohmann::json document = co_await ApiService::fetchDisplay(displayId);
+        const nlohmann::json document = co_await service().fetchDisplay(displayId);
         display = std::make_shared<Display>(Display::fromJson(document));
     } catch (const std::exception& error) {
         failure = failureText(error);
@@ -43,7 +43,7 @@ QCoro::Task<void> DisplayProvider::loadDisplay(QString displayId, bool silent) {
     }
     if (display) {
         m_display = display;
-        co_await prefetchMedia(display, PrefetchMode::carryOn);
+        co_await prefetchMedia(service(), display, PrefetchMode::carryOn);
         if (!self) {
             co_return;
         }
@@ -61,7 +61,7 @@ QCoro::Task<bool> DisplayProvider::loadInitialDisplay(QString displayId) {
     const QPointer<DisplayProvider> self(this);
     std::optional<nlohmann::json> document;
     try {
-        document = co_await ApiService::fetchDisplay(displayId);
+        document = co_await service().fetchDisplay(displayId);
     } catch (const std::exception& error) {
         // The pairing poll asks again on its next tick.
         reportPairingFailure(displayId, error);
@@ -86,7 +86,8 @@ QCoro::Task<bool> DisplayProvider::loadInitialDisplay(QString displayId) {
         co_return false;
     }
     m_display = display;
-    const bool downloaded = co_await prefetchMedia(display, PrefetchMode::stopAtFirstFailure);
+    const bool downloaded =
+        co_await prefetchMedia(service(), display, PrefetchMode::stopAtFirstFailure);
     if (self) {
         m_isLoading = false;
         notify();

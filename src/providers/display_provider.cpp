@@ -1,5 +1,7 @@
 #include "providers/display_provider.h"
 
+#include <stdexcept>
+
 namespace pantalla {
 
 namespace {
@@ -11,7 +13,8 @@ DisplayProvider::Factory& installedFactory() {
 
 }  // namespace
 
-DisplayProvider::DisplayProvider(QObject* parent) : QObject(parent) {}
+DisplayProvider::DisplayProvider(ApiService* service, QObject* parent)
+    : QObject(parent), m_service(service) {}
 
 DisplayProvider* DisplayProvider::create(QQmlEngine* /*engine*/, QJSEngine* /*scriptEngine*/) {
     if (const auto& factory = installedFactory()) {
@@ -22,6 +25,17 @@ DisplayProvider* DisplayProvider::create(QQmlEngine* /*engine*/, QJSEngine* /*sc
 
 void DisplayProvider::setFactory(Factory factory) {
     installedFactory() = std::move(factory);
+}
+
+QUrl DisplayProvider::mediaBaseUrl() const {
+    return m_service ? m_service->addresses().mediaBaseUrl : QUrl();
+}
+
+ApiService& DisplayProvider::service() const {
+    if (!m_service) {
+        throw std::logic_error("DisplayProvider sin servicio de contenidos");
+    }
+    return *m_service;
 }
 
 }  // namespace pantalla

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/display.h"
+#include "services/api_service.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -21,7 +22,7 @@ namespace pantalla {
 // Holds the display on show, whether a load is under way and the text of the
 // last failed load, and tells its listeners (`changed`) when that state changes.
 // Views that bind to its properties are subscribed; C++ routines that read it
-// once are not.
+// once are not. Its loads go through the content-service client it is given.
 class DisplayProvider : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -35,12 +36,20 @@ public:
     using Factory = std::function<DisplayProvider*()>;
 
     // Not default-constructible on purpose: QML then makes it through `create`.
-    explicit DisplayProvider(QObject* parent);
+    // Without a `service` every load fails.
+    explicit DisplayProvider(ApiService* service, QObject* parent = nullptr);
 
-    // The root registry: the engine asks this on the first lookup and owns the result.
+    // The root registry: the engine asks this on the first lookup and owns the
+    // result. The engine makes QML singletons itself, so the application hands
+    // in how to make the holder (with its service) through `setFactory`: the
+    // one process-wide seam the platform forces here. Without a factory the
+    // holder has no service.
     static DisplayProvider* create(QQmlEngine* engine, QJSEngine* scriptEngine);
-    // Replaces how the holder is made (tests); an empty factory restores the default.
+    // Replaces how the holder is made; an empty factory restores the default.
     static void setFactory(Factory factory);
+
+    // The media store's address, where media without a cached copy is read from.
+    [[nodiscard]] QUrl mediaBaseUrl() const;
 
     [[nodiscard]] std::shared_ptr<const Display> display() const { return m_display; }
     [[nodiscard]] bool hasDisplay() const { return m_display != nullptr; }
@@ -70,6 +79,10 @@ protected:
     void notify() { Q_EMIT changed(); }
 
 private:
+    // The service the loads go through; throws when there is none.
+    [[nodiscard]] ApiService& service() const;
+
+    QPointer<ApiService> m_service;
     std::shared_ptr<Display> m_display;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;

@@ -1,6 +1,5 @@
 #include "providers/media_prefetch.h"
 
-#include "app/deployment_settings.h"
 #include "platform/diagnostic_log.h"
 #include "services/api_service.h"
 #include "services/service_error.h"
@@ -15,8 +14,9 @@ bool hasMedia(const ElementItem& element) {
 
 }  // namespace
 
-QCoro::Task<bool> prefetchMedia(std::shared_ptr<Display> display, PrefetchMode mode) {
-    const QString mediaBase = DeploymentSettings::current().mediaBaseUrl.toString();
+QCoro::Task<bool> prefetchMedia(ApiService& service, std::shared_ptr<Display> display,
+                                PrefetchMode mode) {
+    const QString mediaBase = service.addresses().mediaBaseUrl.toString();
     bool downloaded = false;
     for (const TemplateSection& section : display->template_.sections) {
         for (ElementItem& element : section.playlist->elements) {
@@ -25,7 +25,7 @@ QCoro::Task<bool> prefetchMedia(std::shared_ptr<Display> display, PrefetchMode m
             }
             std::optional<QString> failure;
             try {
-                element.localPath = co_await ApiService::downloadToTemp(mediaBase + element.value);
+                element.localPath = co_await service.downloadToTemp(mediaBase + element.value);
                 downloaded = true;
             } catch (const std::exception& error) {
                 failure = failureText(error);

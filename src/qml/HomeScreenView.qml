@@ -2,17 +2,25 @@ import QtQuick
 import Pantalla
 
 // The home screen: one of its four views, as the screen's state chooses.
-HomeScreen {
-    id: screen
+HomeScreenItem {
+    id: item
+
+    required property url pairingBaseUrl
 
     objectName: "homeScreen"
-    provider: DisplayProvider
+    screen: controller
+
+    HomeScreen {
+        id: controller
+        provider: DisplayProvider
+        pairingBaseUrl: item.pairingBaseUrl
+    }
 
     Loader {
         objectName: "homeScreenView"
         anchors.fill: parent
         sourceComponent: {
-            switch (screen.view) {
+            switch (controller.view) {
             case HomeScreen.Loading:
                 return loadingView;
             case HomeScreen.ErrorSplash:
@@ -43,7 +51,7 @@ HomeScreen {
     Component {
         id: pairingView
         PairingView {
-            address: screen.pairingAddress
+            address: controller.pairingAddress
         }
     }
 }

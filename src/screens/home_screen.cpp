@@ -1,13 +1,10 @@
 #include "screens/home_screen.h"
 
-#include "app/deployment_settings.h"
 #include "platform/console.h"
 #include "platform/keep_awake.h"
 #include "platform/random_uuid.h"
 #include "services/service_error.h"
 #include "utils/local_storage_util.h"
-
-#include <QQuickWindow>
 
 #include <stdexcept>
 
@@ -25,7 +22,7 @@ HomeScreen::View viewFor(bool isLoading, bool hasError, bool hasDisplay, bool is
     return isLinked ? HomeScreen::View::Canvas : HomeScreen::View::Pairing;
 }
 
-HomeScreen::HomeScreen(QQuickItem* parent) : QQuickItem(parent) {}
+HomeScreen::HomeScreen(QObject* parent) : QObject(parent) {}
 
 HomeScreen::~HomeScreen() {
     dispose();
@@ -39,51 +36,24 @@ void HomeScreen::setProvider(DisplayProvider* provider) {
     chooseView();
 }
 
+void HomeScreen::setPairingBaseUrl(const QUrl& url) {
+    if (url != m_pairingBaseUrl) {
+        m_pairingBaseUrl = url;
+        Q_EMIT pairingBaseUrlChanged();
+        Q_EMIT pairingAddressChanged();
+    }
+}
+
 // The identifier is one path segment, escaped like the content service's address,
 // so a stored value with "/" or "?" cannot point the code at another page.
 QString HomeScreen::pairingAddress() const {
-    return DeploymentSettings::current().pairingBaseUrl.toString(QUrl::FullyEncoded) +
+    return m_pairingBaseUrl.toString(QUrl::FullyEncoded) +
            QString::fromLatin1(QUrl::toPercentEncoding(m_displayId)) + u"/new"_s;
-}
-
-void HomeScreen::componentComplete() {
-    QQuickItem::componentComplete();
-    initLoad();
 }
 
 void HomeScreen::initLoad() {
     keepDisplayAwake();
-    m_waitingForFirstFrame = true;
-    armFirstFrame();
     m_refreshTimer = Scheduler::current().periodic(kRefreshPeriod, [this] { refreshSilently(); });
-}
-
-void HomeScreen::itemChange(ItemChange change, const ItemChangeData& data) {
-    QQuickItem::itemChange(change, data);
-    if (change == ItemSceneChange) {
-        armFirstFrame();
-    }
-}
-
-// The start routine waits for the window's first frame, so the starting view is
-// on screen before the store is read.
-void HomeScreen::armFirstFrame() {
-    QObject::disconnect(m_firstFrame);
-    QQuickWindow* shown = window();
-    if (!m_waitingForFirstFrame || shown == nullptr) {
-        return;
-    }
-    // frameSwapped may come from the render thread; the routine runs on ours.
-    m_firstFrame = connect(
-        shown, &QQuickWindow::frameSwapped, this,
-        [this] {
-            QObject::disconnect(m_firstFrame);
-            if (std::exchange(m_waitingForFirstFrame, false)) {
-                startAfterFirstFrame();
-            }
-        },
-        Qt::QueuedConnection);
-    shown->update();
 }
 
 QCoro::Task<void> HomeScreen::startAfterFirstFrame() {
@@ -166,6 +136,7 @@ void HomeScreen::setDisplayId(const QString& displayId) {
     if (displayId != m_displayId) {
         m_displayId = displayId;
         Q_EMIT displayIdChanged();
+        Q_EMIT pairingAddressChanged();
     }
 }
 

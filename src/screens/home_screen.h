@@ -5,24 +5,28 @@
 
 #include <QtQml/qqmlregistration.h>
 #include <QCoroTask>
+#include <QObject>
 #include <QPointer>
-#include <QQuickItem>
+#include <QUrl>
 
 #include <chrono>
 
 namespace pantalla {
 
-// The program's only screen. It keeps the display awake, resumes the stored
-// display or pairs a new one through a QR code, and once linked reloads the
-// display silently every minute. The views bind to `view` and draw the state.
-class HomeScreen : public QQuickItem {
+// The program's only screen, as decisions: it keeps the display awake, resumes
+// the stored display or pairs a new one through a QR code, and once linked
+// reloads the display silently every minute. `view` says which of the four
+// views is on show; HomeScreenItem starts it and the views draw it.
+class HomeScreen : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(pantalla::DisplayProvider* provider READ provider WRITE setProvider NOTIFY
                    providerChanged FINAL)
+    Q_PROPERTY(QUrl pairingBaseUrl READ pairingBaseUrl WRITE setPairingBaseUrl NOTIFY
+                   pairingBaseUrlChanged FINAL)
     Q_PROPERTY(bool isLinked READ isLinked NOTIFY isLinkedChanged FINAL)
     Q_PROPERTY(QString displayId READ displayId NOTIFY displayIdChanged FINAL)
-    Q_PROPERTY(QString pairingAddress READ pairingAddress NOTIFY displayIdChanged FINAL)
+    Q_PROPERTY(QString pairingAddress READ pairingAddress NOTIFY pairingAddressChanged FINAL)
     Q_PROPERTY(View view READ view NOTIFY viewChanged FINAL)
 
 public:
@@ -32,11 +36,15 @@ public:
     static constexpr std::chrono::milliseconds kPairingPeriod{6000};
     static constexpr std::chrono::milliseconds kRefreshPeriod{60000};
 
-    explicit HomeScreen(QQuickItem* parent = nullptr);
+    explicit HomeScreen(QObject* parent = nullptr);
     ~HomeScreen() override;
+    HomeScreen(const HomeScreen&) = delete;
+    HomeScreen& operator=(const HomeScreen&) = delete;
 
     [[nodiscard]] DisplayProvider* provider() const { return m_provider; }
     void setProvider(DisplayProvider* provider);
+    [[nodiscard]] const QUrl& pairingBaseUrl() const { return m_pairingBaseUrl; }
+    void setPairingBaseUrl(const QUrl& url);
     [[nodiscard]] bool isLinked() const { return m_isLinked; }
     [[nodiscard]] QString displayId() const { return m_displayId; }
     // The pairing page's address for `displayId`, as the QR code shows it.
@@ -44,9 +52,9 @@ public:
     [[nodiscard]] View view() const { return m_view; }
     [[nodiscard]] bool isPairing() const { return m_pairingTimer != nullptr; }
 
-    // Start-up, run once when the screen is complete: keep-awake, the routine
-    // after the first frame, the refresh timer.
-    void initLoad();
+    // Start-up, run once when the screen is complete: keep-awake and the
+    // refresh timer. The routine after the first frame follows.
+    Q_INVOKABLE void initLoad();
     // Resumes the stored display, or makes up an identifier and starts pairing.
     QCoro::Task<void> startAfterFirstFrame();
     // One pairing attempt; every 6 seconds until it succeeds.
@@ -58,16 +66,13 @@ public:
 
 Q_SIGNALS:
     void providerChanged();
+    void pairingBaseUrlChanged();
     void isLinkedChanged();
     void displayIdChanged();
+    void pairingAddressChanged();
     void viewChanged();
 
-protected:
-    void componentComplete() override;
-    void itemChange(ItemChange change, const ItemChangeData& data) override;
-
 private:
-    void armFirstFrame();
     void setLinked();
     void setDisplayId(const QString& displayId);
     void scheduleViewChoice();
@@ -75,14 +80,13 @@ private:
     [[nodiscard]] DisplayProvider& lookUpProvider() const;
 
     QPointer<DisplayProvider> m_provider;
+    QUrl m_pairingBaseUrl;
     bool m_isLinked = false;
     QString m_displayId;
     View m_view = View::Pairing;
     TimerHandle m_refreshTimer;
     TimerHandle m_pairingTimer;
     bool m_viewChoicePending = false;
-    bool m_waitingForFirstFrame = false;
-    QMetaObject::Connection m_firstFrame;
 };
 
 // The view for a state, by the first rule that holds: loading, an error without

@@ -1,10 +1,10 @@
 #include "services/http_get.h"
 
 #include "platform/scheduler.h"
-#include "services/network_client.h"
 #include "services/service_error.h"
 
 #include <QCoroSignal>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
@@ -163,12 +163,13 @@ private:
 
 }  // namespace
 
-QCoro::Task<HttpResponseHead> httpGet(QUrl url, StatusFilter wanted, BodySink& sink) {
+QCoro::Task<HttpResponseHead> httpGet(QNetworkAccessManager& network, QUrl url, StatusFilter wanted,
+                                      BodySink& sink) {
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
-    std::unique_ptr<QNetworkReply> reply(networkClient().get(request));
+    std::unique_ptr<QNetworkReply> reply(network.get(request));
     reply->setReadBufferSize(kReadBuffer);
     ReplyWatch watch(reply.get(), std::move(wanted), sink);
     if (!reply->isFinished()) {

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class QNetworkAccessManager;
+
 namespace pantalla {
 
 // The final response of a GET, after its redirects.
@@ -52,12 +54,13 @@ inline constexpr int kMaxRedirects = 5;
 // A request that makes no progress for this long fails like a transport error.
 inline constexpr std::chrono::seconds kStallTimeout{30};
 
-// Sends one plain GET through the process's network client: the client's
-// standard headers, compressed bodies expanded, at most kMaxRedirects redirects,
-// TLS certificates verified. The body streams into `sink` when `wanted` accepts
+// Sends one plain GET through `network`: the client's standard headers,
+// compressed bodies expanded, at most kMaxRedirects redirects, TLS
+// certificates verified. The body streams into `sink` when `wanted` accepts
 // the status, so a body of any size passes through little memory; the sink must
 // outlive the awaited task. Network failures throw TransportError; a failure of
 // the sink is rethrown.
-[[nodiscard]] QCoro::Task<HttpResponseHead> httpGet(QUrl url, StatusFilter wanted, BodySink& sink);
+[[nodiscard]] QCoro::Task<HttpResponseHead> httpGet(QNetworkAccessManager& network, QUrl url,
+                                                    StatusFilter wanted, BodySink& sink);
 
 }  // namespace pantalla

@@ -13,23 +13,20 @@ namespace {
 
 constexpr int kMediaOk = 200;
 
-QHash<QString, std::weak_ptr<MediaDownload>>& underWay() {
-    static QHash<QString, std::weak_ptr<MediaDownload>> downloads;
-    return downloads;
-}
-
 }  // namespace
 
-MediaDownload::MediaDownload(QString path, QString url)
-    : m_path(std::move(path)), m_url(std::move(url)) {}
+MediaDownload::MediaDownload(QString path, QString url, QNetworkAccessManager& network)
+    : m_path(std::move(path)), m_url(std::move(url)), m_network(network) {}
 
-std::shared_ptr<MediaDownload> MediaDownload::into(const QString& path, const QString& url) {
-    if (auto running = underWay().value(path).lock()) {
+std::shared_ptr<MediaDownload> MediaDownloads::into(const QString& path, const QString& url,
+                                                    QNetworkAccessManager& network) {
+    if (auto running = m_underWay.value(path).lock(); running && !running->isDone()) {
         return running;
     }
-    auto download = std::make_shared<MediaDownload>(path, url);
-    underWay().insert(path, download);
-    run(download);  // runs on by itself; `download` keeps it alive until its end
+    m_underWay.removeIf([](const auto& entry) { return entry.value().expired(); });
+    auto download = std::make_shared<MediaDownload>(path, url, network);
+    m_underWay.insert(path, download);
+    MediaDownload::run(download);  // runs on by itself; `download` keeps it alive until its end
     return download;
 }
 
@@ -51,7 +48,6 @@ QCoro::Task<void> MediaDownload::run(std::shared_ptr<MediaDownload> download) {
     } catch (...) {
         download->m_failure = std::current_exception();
     }
-    underWay().remove(download->m_path);
     download->m_done = true;
     Q_EMIT download->finished();
 }
@@ -65,7 +61,8 @@ QCoro::Task<void> MediaDownload::transfer() const {
     std::exception_ptr failure;
     try {
         const HttpResponseHead head = co_await httpGet(
-            QUrl(m_url, QUrl::TolerantMode), [](int status) { return status == kMediaOk; }, file);
+            m_network, QUrl(m_url, QUrl::TolerantMode),
+            [](int status) { return status == kMediaOk; }, file);
         if (head.status != kMediaOk) {
             throw ServiceError(QStringLiteral("Error al descargar ") + m_url);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -7,6 +8,8 @@
 
 #include <exception>
 #include <memory>
+
+class QNetworkAccessManager;
 
 namespace pantalla {
 
@@ -16,26 +19,39 @@ class MediaDownload : public QObject {
     Q_OBJECT
 
 public:
-    // The transfer under way into `path`, or a new one of `url` started now.
-    [[nodiscard]] static std::shared_ptr<MediaDownload> into(const QString& path,
-                                                             const QString& url);
+    // Starts the transfer of `url` into `path` at once; `network` must outlive it.
+    MediaDownload(QString path, QString url, QNetworkAccessManager& network);
 
     // Waits for the transfer's end: the path of the complete file, or its failure.
     [[nodiscard]] static QCoro::Task<QString> result(std::shared_ptr<MediaDownload> download);
 
-    MediaDownload(QString path, QString url);
+    [[nodiscard]] bool isDone() const { return m_done; }
 
 Q_SIGNALS:
     void finished();
 
 private:
+    friend class MediaDownloads;
     static QCoro::Task<void> run(std::shared_ptr<MediaDownload> download);
     QCoro::Task<void> transfer() const;
 
     QString m_path;
     QString m_url;
+    QNetworkAccessManager& m_network;
     bool m_done = false;
     std::exception_ptr m_failure;
+};
+
+// The media transfers under way, by target path, so that two calls for the
+// same file share one transfer.
+class MediaDownloads {
+public:
+    // The transfer under way into `path`, or a new one of `url` started now.
+    [[nodiscard]] std::shared_ptr<MediaDownload> into(const QString& path, const QString& url,
+                                                      QNetworkAccessManager& network);
+
+private:
+    QHash<QString, std::weak_ptr<MediaDownload>> m_underWay;
 };
 
 }  // namespace pantalla

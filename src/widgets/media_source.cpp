@@ -1,14 +1,12 @@
 #include "widgets/media_source.h"
 
-#include "app/deployment_settings.h"
-
 namespace pantalla {
 
-QUrl mediaSourceFor(const ElementItem& element) {
+QUrl mediaSourceFor(const ElementItem& element, const QUrl& mediaBaseUrl) {
     if (element.localPath) {
         return QUrl::fromLocalFile(*element.localPath);
     }
-    return QUrl(DeploymentSettings::current().mediaBaseUrl.toString() + element.value);
+    return QUrl(mediaBaseUrl.toString() + element.value);
 }
 
 }  // namespace pantalla

@@ -199,7 +199,8 @@ void SeccionWidget::build() {
     refreshIsVertical();
     const ElementItem* element = currentElement();
     const ContentKind kind = contentKindOf(element);
-    const QUrl picture = kind == ContentKind::Picture ? mediaSourceFor(*element) : QUrl();
+    const QUrl picture =
+        kind == ContentKind::Picture ? mediaSourceFor(*element, mediaBaseUrl()) : QUrl();
     if (kind != m_contentKind || picture != m_pictureSource) {
         m_contentKind = kind;
         m_pictureSource = picture;
@@ -264,6 +265,10 @@ void SeccionWidget::requestBuild() {
         m_buildRequested = true;
         polish();
     }
+}
+
+QUrl SeccionWidget::mediaBaseUrl() const {
+    return m_provider ? m_provider->mediaBaseUrl() : QUrl();
 }
 
 void SeccionWidget::refreshIsVertical() {

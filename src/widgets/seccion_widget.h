@@ -144,6 +144,8 @@ private:
     void refreshIsVertical();
     void setCycle(std::int64_t index, std::int64_t elapsed);
     [[nodiscard]] const ElementItem* currentElement() const;
+    // Where media without a cached copy is read from: the holder's media store.
+    [[nodiscard]] QUrl mediaBaseUrl() const;
     [[nodiscard]] std::size_t elementCount() const;
     [[nodiscard]] std::int64_t totalDuration() const;
     [[nodiscard]] QVariantList describeOverlays();

@@ -37,7 +37,7 @@ QCoro::Task<> SeccionWidget::startVideo() {
         co_return;
     }
     const QString value = element->value;  // the element may be gone after a wait
-    VideoPlayerPtr player = VideoPlayer::create(mediaSourceFor(*element));
+    VideoPlayerPtr player = VideoPlayer::create(mediaSourceFor(*element, mediaBaseUrl()));
     const QPointer<VideoPlayer> started = player.get();
     m_startingPlayers.append(started);
     try {

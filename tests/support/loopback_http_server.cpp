@@ -101,12 +101,9 @@ QUrl LoopbackHttpServer::url(const QString& path) const {
                     .arg(path));
 }
 
-DeploymentSettings LoopbackHttpServer::settingsPointingHere() const {
-    DeploymentSettings settings;
-    settings.contentServiceBaseUrl = url(QStringLiteral("/device/"));
-    settings.mediaBaseUrl = url(QStringLiteral("/media/"));
-    settings.pairingBaseUrl = url(QStringLiteral("/device/"));
-    return settings;
+ServiceAddresses LoopbackHttpServer::addressesHere() const {
+    return {url(QStringLiteral("/device/")), url(QStringLiteral("/media/")),
+            url(QStringLiteral("/device/"))};
 }
 
 void LoopbackHttpServer::respond(const QString& path, ScriptedResponse response) {

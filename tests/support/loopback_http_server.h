@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/deployment_settings.h"
+#include "services/service_addresses.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -52,9 +52,9 @@ public:
     [[nodiscard]] QUrl url(const QString& path) const;
     [[nodiscard]] QString address(const QString& path) const { return url(path).toString(); }
 
-    // The deployment's addresses on this server: content and pairing under
+    // The services' addresses on this server: content and pairing under
     // "/device/", media under "/media/".
-    [[nodiscard]] DeploymentSettings settingsPointingHere() const;
+    [[nodiscard]] ServiceAddresses addressesHere() const;
 
     void respond(const QString& path, ScriptedResponse response);
     void setKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }

@@ -31,8 +31,9 @@ QByteArray canvasScreen(int width, int height) {
         .toUtf8();
 }
 
-ScreenFixture::ScreenFixture() {
-    DisplayProvider::setFactory([this] { return m_holder = new ScriptedDisplayProvider; });
+ScreenFixture::ScreenFixture(ApiService* service) {
+    DisplayProvider::setFactory(
+        [this, service] { return m_holder = new ScriptedDisplayProvider(service); });
     m_engine = std::make_unique<QQmlEngine>();
     // Qt 6.4 does not look for modules in the resources by default.
     m_engine->addImportPath(u"qrc:/qt/qml"_s);

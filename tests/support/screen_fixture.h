@@ -25,10 +25,10 @@ inline const QColor kCanvasGrey(158, 158, 158);
 [[nodiscard]] QByteArray canvasScreen(int width, int height);
 
 // Windows made from QML in a test, over a holder the test fills. While it lives,
-// the holder looked up by QML is a ScriptedDisplayProvider.
+// the holder looked up by QML is a ScriptedDisplayProvider with `service`.
 class ScreenFixture {
 public:
-    ScreenFixture();
+    explicit ScreenFixture(ApiService* service = nullptr);
     ~ScreenFixture();
     ScreenFixture(const ScreenFixture&) = delete;
     ScreenFixture& operator=(const ScreenFixture&) = delete;

@@ -61,10 +61,11 @@ private:
     std::optional<QByteArray> m_previous;  // none: TMPDIR was not set
 };
 
-// A holder whose state a test sets directly, as a load would.
+// A holder whose state a test sets directly, as a load would; with a
+// `service`, its sections read media without a cached copy from that store.
 class ScriptedDisplayProvider : public DisplayProvider {
 public:
-    ScriptedDisplayProvider() : DisplayProvider(nullptr) {}
+    explicit ScriptedDisplayProvider(ApiService* service = nullptr) : DisplayProvider(service) {}
     using DisplayProvider::notify;
     using DisplayProvider::setDisplay;
     using DisplayProvider::setErrorMessage;

@@ -1,8 +1,6 @@
-#include "app/deployment_settings.h"
 #include "services/api_service.h"
 #include "services/background_file_writer.h"
 #include "services/media_cache.h"
-#include "services/network_client.h"
 #include "services/response_text.h"
 #include "support/disk_hold.h"
 #include "support/loopback_http_server.h"
@@ -27,6 +25,7 @@ class ApiServiceTest : public QObject {
 
     PrivateTmpDir m_tmp;
     std::unique_ptr<LoopbackHttpServer> m_server;
+    std::unique_ptr<ApiService> m_api;
 
     QString mediaUrl(const QString& name) const { return m_server->address(u"/media/"_s + name); }
     [[nodiscard]] QStringList cacheEntries() const {
@@ -38,11 +37,12 @@ private Q_SLOTS:
 
     void init() {
         m_server = std::make_unique<LoopbackHttpServer>();
-        DeploymentSettings::install(m_server->settingsPointingHere());
+        m_api = std::make_unique<ApiService>(m_server->addressesHere());
     }
 
     void cleanup() {
         QDir(MediaCache::directory()).removeRecursively();
+        m_api.reset();
         m_server.reset();
     }
 
@@ -68,7 +68,7 @@ private Q_SLOTS:
         m_server->respond(u"/device/abc/devices"_s, ScriptedResponse::json(body, status));
         ConsoleCapture console;
 
-        const auto outcome = outcomeOf(ApiService::fetchDisplay(u"abc"_s));
+        const auto outcome = outcomeOf(m_api->fetchDisplay(u"abc"_s));
 
         QVERIFY2(
             outcome.failure.contains(failure) && outcome.value.has_value() == failure.isEmpty(),
@@ -83,7 +83,7 @@ private Q_SLOTS:
 
     void fetchDisplayReturnsAnyJsonKind() {
         m_server->respond(u"/device/abc/devices"_s, ScriptedResponse::json("[1, 2]"));
-        const auto outcome = outcomeOf(ApiService::fetchDisplay(u"abc"_s));
+        const auto outcome = outcomeOf(m_api->fetchDisplay(u"abc"_s));
         QVERIFY2(outcome.value && outcome.value->is_array(), qPrintable(outcome.failure));
     }
 
@@ -132,7 +132,7 @@ private Q_SLOTS:
         }
         m_server->respond(u"/device/abc/devices"_s, response);
 
-        const auto outcome = outcomeOf(ApiService::fetchDisplay(u"abc"_s));
+        const auto outcome = outcomeOf(m_api->fetchDisplay(u"abc"_s));
 
         if (expected == u"!"_s) {
             QVERIFY(!outcome.value);
@@ -193,7 +193,7 @@ private Q_SLOTS:
         m_server->respond(from, ScriptedResponse::json(R"({"end":true})"));
         ConsoleCapture console;
 
-        const auto outcome = outcomeOf(ApiService::fetchDisplay(u"abc"_s));
+        const auto outcome = outcomeOf(m_api->fetchDisplay(u"abc"_s));
 
         QCOMPARE(outcome.value.has_value(), succeeds);
         QCOMPARE(m_server->requestCount(from), succeeds ? 1 : 0);
@@ -209,7 +209,7 @@ private Q_SLOTS:
         ScriptedResponse response = ScriptedResponse::json(R"({"texto":"compresión"})");
         response.gzip = true;
         m_server->respond(u"/device/abc/devices"_s, response);
-        const auto outcome = outcomeOf(ApiService::fetchDisplay(u"abc"_s));
+        const auto outcome = outcomeOf(m_api->fetchDisplay(u"abc"_s));
         QVERIFY2(outcome.value, qPrintable(outcome.failure));
         QCOMPARE(QString::fromStdString(outcome.value->at("texto").get<std::string>()),
                  u"compresión"_s);
@@ -221,12 +221,10 @@ private Q_SLOTS:
     void fetchDisplayFailsWhenNobodyListens() {
         const QUrl closed = m_server->url(u"/device/"_s);
         m_server.reset();  // its port is closed now
-        DeploymentSettings settings = DeploymentSettings::current();
-        settings.contentServiceBaseUrl = closed;
-        DeploymentSettings::install(settings);
+        ApiService service({closed, {}, {}});
         ConsoleCapture console;
 
-        const auto outcome = outcomeOf(ApiService::fetchDisplay(u"abc"_s));
+        const auto outcome = outcomeOf(service.fetchDisplay(u"abc"_s));
 
         QVERIFY(!outcome.value);
         QVERIFY(!outcome.failure.isEmpty());
@@ -236,9 +234,27 @@ private Q_SLOTS:
 
     void theIdentifierStaysOnePathSegment() {
         m_server->respond(u"/device/..%2Fadmin%3Fx%3D1/devices"_s, ScriptedResponse::json("{}"));
-        const auto outcome = outcomeOf(ApiService::fetchDisplay(u"../admin?x=1"_s));
+        const auto outcome = outcomeOf(m_api->fetchDisplay(u"../admin?x=1"_s));
         QVERIFY2(outcome.value, qPrintable(outcome.failure));
         QCOMPARE(m_server->totalRequests(), 1);
+    }
+
+    // A service that goes away ends its requests still under way as failures,
+    // so no caller waits forever; the download leaves no file behind.
+    void goingAwayEndsTheRequestsUnderWay() {
+        ScriptedResponse response = ScriptedResponse::json("{}");
+        response.stall = true;
+        m_server->respond(u"/device/abc/devices"_s, response);
+        m_server->respond(u"/media/slow.mp4"_s, response);
+        auto fetch = capture(m_api->fetchDisplay(u"abc"_s));
+        auto download = capture(m_api->downloadToTemp(mediaUrl(u"slow.mp4"_s)));
+        QTRY_COMPARE(m_server->totalRequests(), 2);
+
+        m_api.reset();
+        QTRY_VERIFY(fetch.isReady() && download.isReady());
+        QVERIFY(!QCoro::waitFor(fetch).value);
+        QVERIFY(!QCoro::waitFor(download).value);
+        QCOMPARE(cacheEntries(), QStringList());
     }
 
     void aStalledRequestFailsAfterThirtySeconds() {
@@ -247,8 +263,8 @@ private Q_SLOTS:
         response.stall = true;
         m_server->respond(u"/device/abc/devices"_s, response);
         m_server->respond(u"/media/slow.mp4"_s, response);
-        auto fetch = capture(ApiService::fetchDisplay(u"abc"_s));
-        auto download = capture(ApiService::downloadToTemp(mediaUrl(u"slow.mp4"_s)));
+        auto fetch = capture(m_api->fetchDisplay(u"abc"_s));
+        auto download = capture(m_api->downloadToTemp(mediaUrl(u"slow.mp4"_s)));
         QTRY_COMPARE(m_server->totalRequests(), 2);
 
         time.advance(std::chrono::seconds(29));
@@ -286,13 +302,11 @@ private Q_SLOTS:
         LoopbackHttpServer secure(tls);
         secure.respond(u"/device/abc/devices"_s, ScriptedResponse::json("{}"));
         secure.respond(u"/media/logo.png"_s, ScriptedResponse::json("{}"));
-        DeploymentSettings settings = DeploymentSettings::current();
-        settings.contentServiceBaseUrl = secure.url(u"/device/"_s);
-        DeploymentSettings::install(settings);
+        ApiService service(secure.addressesHere());
 
-        const auto refusedFetch = outcomeOf(ApiService::fetchDisplay(u"abc"_s));
+        const auto refusedFetch = outcomeOf(service.fetchDisplay(u"abc"_s));
         const auto refusedDownload =
-            outcomeOf(ApiService::downloadToTemp(secure.address(u"/media/logo.png"_s)));
+            outcomeOf(service.downloadToTemp(secure.address(u"/media/logo.png"_s)));
         QVERIFY(!refusedFetch.value);
         QVERIFY(!refusedDownload.value);
         QCOMPARE(secure.totalRequests(), 0);
@@ -303,8 +317,8 @@ private Q_SLOTS:
         trusting.addCaCertificate(certificate);
         QSslConfiguration::setDefaultConfiguration(trusting);
         // The one client keeps its connections with the trust they were made with.
-        networkClient().clearConnectionCache();
-        const auto trusted = outcomeOf(ApiService::fetchDisplay(u"abc"_s));
+        service.network().clearConnectionCache();
+        const auto trusted = outcomeOf(service.fetchDisplay(u"abc"_s));
         QSslConfiguration::setDefaultConfiguration(original);
         QVERIFY2(trusted.value, qPrintable(trusted.failure));
     }
@@ -323,7 +337,7 @@ private Q_SLOTS:
     }
     void aBadFileNameSendsNoRequest() {
         QFETCH(QString, url);
-        const auto outcome = outcomeOf(ApiService::downloadToTemp(url));
+        const auto outcome = outcomeOf(m_api->downloadToTemp(url));
         QVERIFY(!outcome.value);
         QCOMPARE(outcome.failure, u"Exception: Error al descargar "_s + url);
         QCOMPARE(cacheEntries(), QStringList());
@@ -334,8 +348,8 @@ private Q_SLOTS:
         response.body = "picture bytes";
         m_server->respond(u"/media/logo.png"_s, response);
 
-        const auto first = outcomeOf(ApiService::downloadToTemp(mediaUrl(u"logo.png"_s)));
-        const auto second = outcomeOf(ApiService::downloadToTemp(mediaUrl(u"logo.png"_s)));
+        const auto first = outcomeOf(m_api->downloadToTemp(mediaUrl(u"logo.png"_s)));
+        const auto second = outcomeOf(m_api->downloadToTemp(mediaUrl(u"logo.png"_s)));
 
         QVERIFY2(first.value, qPrintable(first.failure));
         QCOMPARE(second.value, first.value);
@@ -360,13 +374,13 @@ private Q_SLOTS:
         m_server->respond(u"/media/logo.png"_s, response);
         const QString url = mediaUrl(u"logo.png"_s);
 
-        const auto failed = outcomeOf(ApiService::downloadToTemp(url));
+        const auto failed = outcomeOf(m_api->downloadToTemp(url));
         QCOMPARE(failed.failure, u"Exception: Error al descargar "_s + url);
         QCOMPARE(cacheEntries(), QStringList());
 
         response.status = 200;
         m_server->respond(u"/media/logo.png"_s, response);
-        const auto retried = outcomeOf(ApiService::downloadToTemp(url));
+        const auto retried = outcomeOf(m_api->downloadToTemp(url));
         QVERIFY2(retried.value, qPrintable(retried.failure));
         QCOMPARE(m_server->requestCount(u"/media/logo.png"_s), 2);
     }
@@ -377,7 +391,7 @@ private Q_SLOTS:
         response.cutAfter = 100 * 1024;
         m_server->respond(u"/media/clip.mp4"_s, response);
 
-        const auto outcome = outcomeOf(ApiService::downloadToTemp(mediaUrl(u"clip.mp4"_s)));
+        const auto outcome = outcomeOf(m_api->downloadToTemp(mediaUrl(u"clip.mp4"_s)));
 
         QVERIFY(!outcome.value);
         QVERIFY(!outcome.failure.isEmpty());
@@ -392,8 +406,8 @@ private Q_SLOTS:
         m_server->respond(u"/media/a/logo.png"_s, red);
         m_server->respond(u"/media/b/logo.png"_s, blue);
 
-        const auto a = outcomeOf(ApiService::downloadToTemp(mediaUrl(u"a/logo.png"_s)));
-        const auto b = outcomeOf(ApiService::downloadToTemp(mediaUrl(u"b/logo.png"_s)));
+        const auto a = outcomeOf(m_api->downloadToTemp(mediaUrl(u"a/logo.png"_s)));
+        const auto b = outcomeOf(m_api->downloadToTemp(mediaUrl(u"b/logo.png"_s)));
 
         QVERIFY(a.value && b.value);
         QVERIFY(*a.value != *b.value);
@@ -407,8 +421,8 @@ private Q_SLOTS:
         m_server->respond(u"/media/big.mp4"_s, response);
         const QString url = mediaUrl(u"big.mp4"_s);
 
-        auto first = capture(ApiService::downloadToTemp(url));
-        auto second = capture(ApiService::downloadToTemp(url));
+        auto first = capture(m_api->downloadToTemp(url));
+        auto second = capture(m_api->downloadToTemp(url));
         const auto a = QCoro::waitFor(first);
         const auto b = QCoro::waitFor(second);
 
@@ -422,7 +436,7 @@ private Q_SLOTS:
         ScriptedResponse response;
         response.body = "v2";
         m_server->respond(u"/media/photo.png?v=2"_s, response);
-        const auto outcome = outcomeOf(ApiService::downloadToTemp(mediaUrl(u"photo.png?v=2"_s)));
+        const auto outcome = outcomeOf(m_api->downloadToTemp(mediaUrl(u"photo.png?v=2"_s)));
         QVERIFY2(outcome.value, qPrintable(outcome.failure));
         QVERIFY(outcome.value->endsWith(u"-photo.png?v=2"_s));
         QCOMPARE(fileContents(*outcome.value), QByteArray("v2"));
@@ -438,9 +452,9 @@ private Q_SLOTS:
         m_server->respond(u"/media/logo.png"_s, picture);
         ConsoleCapture console;
 
-        QVERIFY(outcomeOf(ApiService::fetchDisplay(u"abc"_s)).value);
-        QVERIFY(outcomeOf(ApiService::downloadToTemp(mediaUrl(u"logo.png"_s))).value);
-        QVERIFY(outcomeOf(ApiService::fetchDisplay(u"abc"_s)).value);
+        QVERIFY(outcomeOf(m_api->fetchDisplay(u"abc"_s)).value);
+        QVERIFY(outcomeOf(m_api->downloadToTemp(mediaUrl(u"logo.png"_s))).value);
+        QVERIFY(outcomeOf(m_api->fetchDisplay(u"abc"_s)).value);
 
         QCOMPARE(m_server->totalRequests(), 3);
         QCOMPARE(m_server->connectionCount(), 1);
@@ -455,7 +469,7 @@ private Q_SLOTS:
         m_server->respond(u"/media/long.mp4"_s, response);
         DiskHold hold;
 
-        auto download = capture(ApiService::downloadToTemp(mediaUrl(u"long.mp4"_s)));
+        auto download = capture(m_api->downloadToTemp(mediaUrl(u"long.mp4"_s)));
         QTRY_COMPARE(m_server->requestCount(u"/media/long.mp4"_s), 1);
         hold.release();
         const auto outcome = QCoro::waitFor(download);
@@ -470,7 +484,7 @@ private Q_SLOTS:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         qputenv("TMPDIR", blocker.fileName().toUtf8());
-        const auto outcome = outcomeOf(ApiService::downloadToTemp(mediaUrl(u"logo.png"_s)));
+        const auto outcome = outcomeOf(m_api->downloadToTemp(mediaUrl(u"logo.png"_s)));
         qputenv("TMPDIR", m_tmp.path().toUtf8());
         QVERIFY(!outcome.value);
         QVERIFY2(outcome.failure.contains(u"pantalla-media"_s), qPrintable(outcome.failure));

@@ -71,10 +71,11 @@ private Q_SLOTS:
             const auto settings =
                 DeploymentSettings::fromEnvironment(environmentWith(variable, value));
             QVERIFY2(error.isEmpty(), "a bad address was accepted");
-            const QUrl read = variable.startsWith(u"PANTALLA_MEDIA"_s) ? settings.mediaBaseUrl
+            const QUrl read = variable.startsWith(u"PANTALLA_MEDIA"_s)
+                                  ? settings.addresses.mediaBaseUrl
                               : variable.startsWith(u"PANTALLA_PAIRING"_s)
-                                  ? settings.pairingBaseUrl
-                                  : settings.contentServiceBaseUrl;
+                                  ? settings.addresses.pairingBaseUrl
+                                  : settings.addresses.contentServiceBaseUrl;
             QCOMPARE(read, QUrl(value));
         } catch (const SettingsError& refused) {
             QVERIFY2(!error.isEmpty(), refused.what());
@@ -85,9 +86,9 @@ private Q_SLOTS:
 
     void builtInAddressesWhenUnset() {
         const auto settings = DeploymentSettings::fromEnvironment(QProcessEnvironment());
-        QVERIFY(settings.contentServiceBaseUrl.path().endsWith(u"/device/"_s));
-        QVERIFY(settings.mediaBaseUrl.path().endsWith(u'/'));
-        QVERIFY(settings.pairingBaseUrl.path().endsWith(u"/device/"_s));
+        QVERIFY(settings.addresses.contentServiceBaseUrl.path().endsWith(u"/device/"_s));
+        QVERIFY(settings.addresses.mediaBaseUrl.path().endsWith(u'/'));
+        QVERIFY(settings.addresses.pairingBaseUrl.path().endsWith(u"/device/"_s));
         QVERIFY(!settings.windowSize);
     }
 

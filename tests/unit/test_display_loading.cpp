@@ -1,4 +1,3 @@
-#include "app/deployment_settings.h"
 #include "models/element.h"
 #include "platform/diagnostic_log.h"
 #include "providers/display_provider.h"
@@ -102,6 +101,7 @@ class DisplayLoadingTest : public QObject {
 
     PrivateTmpDir m_tmp;
     std::unique_ptr<LoopbackHttpServer> m_server;
+    std::unique_ptr<ApiService> m_service;
     std::unique_ptr<DisplayProvider> m_provider;
     QStringList m_requests;  // paths in the order they arrived
 
@@ -122,12 +122,13 @@ private Q_SLOTS:
         m_requests.clear();
         connect(m_server.get(), &LoopbackHttpServer::requestReceived, this,
                 [this](const QString& path) { m_requests.append(path); });
-        DeploymentSettings::install(m_server->settingsPointingHere());
-        m_provider = std::make_unique<DisplayProvider>(nullptr);
+        m_service = std::make_unique<ApiService>(m_server->addressesHere());
+        m_provider = std::make_unique<DisplayProvider>(m_service.get());
     }
 
     void cleanup() {
         m_provider.reset();
+        m_service.reset();
         m_server.reset();
         DiagnosticLog::instance().flush();
         QDir(MediaCache::directory()).removeRecursively();
@@ -370,9 +371,7 @@ private Q_SLOTS:
         QFETCH(QString, line);
         QFETCH(QString, reason);
         if (code == 0) {
-            const DeploymentSettings unreachable = m_server->settingsPointingHere();
             m_server = std::make_unique<LoopbackHttpServer>();  // the old port now refuses
-            DeploymentSettings::install(unreachable);
         } else {
             serveDocument(document, code);
         }

@@ -1,4 +1,3 @@
-#include "app/deployment_settings.h"
 #include "support/records.h"
 #include "support/test_environment.h"
 #include "widgets/seccion_widget.h"
@@ -251,17 +250,17 @@ private Q_SLOTS:
     }
 
     void picturesComeFromTheirCopyElseFromTheMediaStore() {
+        ApiService service({{}, QUrl(u"https://media.example/store/"_s), {}});
+        DisplayProvider holder(&service);
         auto& player = startWith(
             playlistOf({element(ElementType::picture, 5, u"/var/cache/x.png"_s, u"ignored"_s),
                         element(ElementType::picture, 5, std::nullopt, u"dir/b c.png"_s)}));
+        player.setProvider(&holder);
         player.build();
         QCOMPARE(player.pictureSource(), QUrl::fromLocalFile(u"/var/cache/x.png"_s));
         advanceSeconds(5);
         player.build();
-        QCOMPARE(player.pictureSource(),
-                 QUrl(DeploymentSettings::current().mediaBaseUrl.toString() + u"dir/b c.png"_s));
-        QVERIFY(player.pictureSource().toString().startsWith(
-            DeploymentSettings::current().mediaBaseUrl.toString()));
+        QCOMPARE(player.pictureSource(), QUrl(u"https://media.example/store/dir/b%20c.png"_s));
     }
 
     void readsTheVerticalFlagFromTheHolder() {

@@ -1,4 +1,3 @@
-#include "app/deployment_settings.h"
 #include "platform/diagnostic_log.h"
 #include "support/fake_video_player.h"
 #include "support/records.h"
@@ -36,9 +35,13 @@ private:
     std::unique_ptr<ConsoleCapture> m_console;
     std::unique_ptr<FakeVideoPlayers> m_players;
     std::unique_ptr<SeccionWidget> m_section;
+    // Where videos without a cached copy are read from.
+    ApiService m_service{{{}, QUrl(u"https://media.example/store/"_s), {}}};
+    DisplayProvider m_holder{&m_service};
 
     SeccionWidget& startWith(std::shared_ptr<Playlist> playlist) {
         m_section = std::make_unique<SeccionWidget>();
+        m_section->setProvider(&m_holder);
         m_section->setPlaylist(std::move(playlist));
         m_section->start();
         return *m_section;
@@ -71,7 +74,7 @@ private Q_SLOTS:
     void theSourceIsTheLocalCopyElseTheMediaStore_data() {
         QTest::addColumn<ElementItem>("element");
         QTest::addColumn<QUrl>("source");
-        const QString store = DeploymentSettings::current().mediaBaseUrl.toString();
+        const QString store = m_service.addresses().mediaBaseUrl.toString();
         QTest::newRow("local copy") << video(u"folder/clip.mp4"_s, u"/tmp/cache/clip.mp4"_s)
                                     << QUrl::fromLocalFile(u"/tmp/cache/clip.mp4"_s);
         QTest::newRow("media store")

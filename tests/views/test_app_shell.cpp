@@ -1,7 +1,7 @@
 #include "app/my_app.h"
 #include "app/rotated_screen_wrapper.h"
 #include "platform/window_system.h"
-#include "screens/home_screen.h"
+#include "screens/home_screen_item.h"
 #include "support/screen_fixture.h"
 #include "support/test_environment.h"
 #include "utils/local_storage_util.h"
@@ -23,6 +23,9 @@ private:
         const auto roots = app.engine().rootObjects();
         return roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
     }
+    static DeploymentSettings builtInSettings() {
+        return DeploymentSettings::fromEnvironment(QProcessEnvironment());
+    }
 
     QTemporaryDir m_dir;
 
@@ -37,15 +40,11 @@ private Q_SLOTS:
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_dir.filePath(u"no-bus"_s).toUtf8());
     }
     void cleanupTestCase() { LocalStorageUtil::relocate({}); }
-    void cleanup() { DisplayProvider::setFactory({}); }
 
     void windowedWhenTheDeploymentAsks() {
-        int made = 0;
-        DisplayProvider::setFactory([&] {
-            ++made;
-            return new ScriptedDisplayProvider;
-        });
-        DeploymentSettings settings = DeploymentSettings::current();
+        DeploymentSettings settings = builtInSettings();
+        settings.addresses.mediaBaseUrl = QUrl(u"https://media.example/store/"_s);
+        settings.addresses.pairingBaseUrl = QUrl(u"https://pair.example/device/"_s);
         settings.windowSize = QSize(640, 480);
         MyApp app;
         QVERIFY(app.start(settings));
@@ -57,20 +56,24 @@ private Q_SLOTS:
         QVERIFY(drawsWithRendererUnderTest(window));
         QCOMPARE(window->size(), QSize(640, 480));
         QVERIFY(window->visibility() != QWindow::FullScreen);
-        QCOMPARE(made, 1);  // the root looked the holder up once
 
-        // The page shows the home screen unturned, filling the window.
+        // The page shows the home screen unturned, filling the window, over the
+        // holder the application made with its service and addresses.
         auto* wrapper = window->findChild<RotatedScreenWrapper*>();
         QVERIFY(wrapper);
         QCOMPARE(wrapper->quarterTurns(), 0);
-        auto* home = qobject_cast<HomeScreen*>(wrapper->child());
+        auto* home = qobject_cast<HomeScreenItem*>(wrapper->child());
         QVERIFY(home);
         QCOMPARE(home->size(), QSizeF(640, 480));
-        QCOMPARE(home->provider(), wrapper->provider());
+        QVERIFY(home->screen());
+        QVERIFY(wrapper->provider());
+        QCOMPARE(home->screen()->provider(), wrapper->provider());
+        QCOMPARE(wrapper->provider()->mediaBaseUrl(), settings.addresses.mediaBaseUrl);
+        QCOMPARE(home->screen()->pairingBaseUrl(), settings.addresses.pairingBaseUrl);
     }
 
     void fullScreenByDefault() {
-        DeploymentSettings settings = DeploymentSettings::current();
+        DeploymentSettings settings = builtInSettings();
         settings.windowSize.reset();
         MyApp app;
         QVERIFY(app.start(settings));
@@ -84,7 +87,7 @@ private Q_SLOTS:
     }
 
     void windowedKeepsThePointer() {
-        DeploymentSettings settings = DeploymentSettings::current();
+        DeploymentSettings settings = builtInSettings();
         settings.windowSize = QSize(320, 200);
         MyApp app;
         QVERIFY(app.start(settings));

@@ -274,7 +274,8 @@ private Q_SLOTS:
         QCOMPARE(::write(pipe, png.data().constData(), png.data().size()), png.data().size());
         ::close(pipe);
         QTRY_VERIFY(qr->isVisible());
-        QCOMPARE(brand->y(), 50.0 + 220.0);
+        // The column places its children again at its next polish.
+        QTRY_COMPARE(brand->y(), 50.0 + 220.0);
         QCOMPARE(column->height(), without + 220.0);
     }
 

@@ -1,4 +1,3 @@
-#include "app/deployment_settings.h"
 #include "support/loopback_http_server.h"
 #include "support/records.h"
 #include "support/screen_fixture.h"
@@ -40,7 +39,7 @@ class SectionVideoViewTest : public QObject {
 private:
     QTemporaryDir m_folder;
     LoopbackHttpServer m_server;
-    DeploymentSettings m_settings;
+    ApiService m_service{m_server.addressesHere()};
     std::unique_ptr<VirtualTime> m_time;
     std::unique_ptr<ScreenFixture> m_screen;
 
@@ -56,17 +55,11 @@ private Q_SLOTS:
             m_server.respond(u"/media/"_s + name,
                              ScriptedResponse::fromFile(file(name), "video/mp4"));
         }
-        m_settings = DeploymentSettings::current();
-        DeploymentSettings changed = m_settings;
-        changed.mediaBaseUrl = m_server.url(u"/media/"_s);
-        DeploymentSettings::install(changed);
     }
-
-    void cleanupTestCase() { DeploymentSettings::install(m_settings); }
 
     void init() {
         m_time = std::make_unique<VirtualTime>();
-        m_screen = std::make_unique<ScreenFixture>();
+        m_screen = std::make_unique<ScreenFixture>(&m_service);
     }
 
     void cleanup() {

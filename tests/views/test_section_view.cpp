@@ -1,4 +1,3 @@
-#include "app/deployment_settings.h"
 #include "platform/wall_clock.h"
 #include "support/loopback_http_server.h"
 #include "support/records.h"
@@ -217,9 +216,10 @@ private Q_SLOTS:
     void picturesFromTheMediaStoreAndPicturesThatCannotBeRead() {
         LoopbackHttpServer store;
         store.respond(u"/media/screens/lobby.png"_s, pngOf(Qt::cyan));
-        const DeploymentSettings before = DeploymentSettings::current();
-        DeploymentSettings::install(store.settingsPointingHere());
-        const auto restore = qScopeGuard([&before] { DeploymentSettings::install(before); });
+        ApiService service(store.addressesHere());
+        m_screen.reset();  // one fixture at a time: each installs how the holder is made
+        m_screen = std::make_unique<ScreenFixture>(&service);
+        const auto forget = qScopeGuard([this] { m_screen.reset(); });
         QQuickWindow* window = open(canvasScreen(400, 200));
         QVERIFY(window);
         show(displayOf({section(0, 0, 200, 200,

@@ -1,9 +1,5 @@
-#include "app/deployment_settings.h"
-#include "app/my_app.h"
-#include "app/rotated_screen_wrapper.h"
 #include "platform/diagnostic_log.h"
 #include "screens/home_screen.h"
-#include "screens/qr_code_item.h"
 #include "services/media_cache.h"
 #include "support/loopback_http_server.h"
 #include "support/task_outcome.h"
@@ -11,10 +7,8 @@
 #include "utils/local_storage_util.h"
 
 #include <QDir>
-#include <QQuickWindow>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 using namespace pantalla;
@@ -42,6 +36,9 @@ ScriptedResponse picture() {
 
 }  // namespace
 
+// The home screen's decisions, driven as its item drives them, on virtual time,
+// against a content service on the loopback. Only the replies of that service
+// are awaited in real time, each until the state it brings.
 class HomeScreenTest : public QObject {
     Q_OBJECT
 
@@ -50,44 +47,29 @@ private:
     std::unique_ptr<VirtualTime> m_time;
     std::unique_ptr<LoopbackHttpServer> m_server;
     std::unique_ptr<ConsoleCapture> m_console;
-    std::unique_ptr<MyApp> m_app;
-    HomeScreen* m_home = nullptr;
-    DisplayProvider* m_provider = nullptr;
+    std::unique_ptr<ApiService> m_service;
+    std::unique_ptr<DisplayProvider> m_provider;
+    std::unique_ptr<HomeScreen> m_home;
     QList<View> m_views;  // every view the screen changed to, in order
     int m_storeNumber = 0;
-    QString m_startingQr;
+    QString m_startingAddress;
 
     QString devicesPath(const QString& id) const { return u"/device/"_s + id + u"/devices"_s; }
     int requestsFor(const QString& id) const { return m_server->requestCount(devicesPath(id)); }
 
-    // The whole program's screen, in a window, on virtual time.
+    // The screen as its item starts it: complete, then its first frame shown.
     void start() {
-        m_app = std::make_unique<MyApp>();
-        DeploymentSettings settings = DeploymentSettings::current();
-        settings.windowSize = QSize(640, 480);
-        QVERIFY(m_app->start(settings));
-        auto* window = qobject_cast<QQuickWindow*>(m_app->engine().rootObjects().first());
-        m_home = window->findChild<HomeScreen*>(u"homeScreen"_s);
-        QVERIFY(m_home);
-        m_provider = m_home->provider();
-        QVERIFY(m_provider);
-        m_startingQr = qrText();  // before any frame, so before the store is read
-        connect(m_home, &HomeScreen::viewChanged, this, [this] { m_views.append(m_home->view()); });
-        QVERIFY(QTest::qWaitForWindowExposed(window));
+        m_home = std::make_unique<HomeScreen>();
+        m_home->setProvider(m_provider.get());
+        m_home->setPairingBaseUrl(QUrl(kPairingBase));
+        connect(m_home.get(), &HomeScreen::viewChanged, this,
+                [this] { m_views.append(m_home->view()); });
+        m_home->initLoad();
+        m_startingAddress = m_home->pairingAddress();  // before the store is read
+        m_home->startAfterFirstFrame();
     }
 
-    // Until the store has answered, the screen shows the starting view.
-    void waitForTheStore() { QTRY_VERIFY(!m_home->displayId().isEmpty()); }
-
-    void advance(std::chrono::milliseconds duration) {
-        m_time->advance(duration);
-        QCoreApplication::processEvents();
-    }
-
-    [[nodiscard]] QString qrText() const {
-        auto* qr = m_home->findChild<QrCodeItem*>(u"qrCode"_s);
-        return qr != nullptr ? qr->text() : u"(no code)"_s;
-    }
+    void advance(std::chrono::milliseconds duration) { m_time->advance(duration); }
 
     QString useFreshStore() {
         const QString path = m_tmp.filePath(u"store-%1.ini"_s.arg(++m_storeNumber));
@@ -106,15 +88,16 @@ private Q_SLOTS:
         m_time = std::make_unique<VirtualTime>();
         m_server = std::make_unique<LoopbackHttpServer>();
         m_console = std::make_unique<ConsoleCapture>();
-        DeploymentSettings settings = m_server->settingsPointingHere();
-        settings.pairingBaseUrl = QUrl(kPairingBase);
-        DeploymentSettings::install(settings);
+        m_service = std::make_unique<ApiService>(m_server->addressesHere());
+        m_provider = std::make_unique<DisplayProvider>(m_service.get());
         useFreshStore();
         m_views.clear();
     }
 
     void cleanup() {
-        m_app.reset();
+        m_home.reset();
+        m_provider.reset();
+        m_service.reset();
         m_server.reset();
         DiagnosticLog::instance().flush();
         m_console.reset();
@@ -129,8 +112,7 @@ private Q_SLOTS:
     // identifier and stops asking. The refresh then reloads silently.
     void firstStartPairs() {
         start();
-        QCOMPARE(m_startingQr, kPairingBase + u"/new"_s);  // the starting view
-        waitForTheStore();
+        QCOMPARE(m_startingAddress, kPairingBase + u"/new"_s);  // the starting view's code
         const QString id = m_home->displayId();
         QVERIFY2(QRegularExpression(
                      u"^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"_s)
@@ -138,18 +120,19 @@ private Q_SLOTS:
                      .hasMatch(),
                  qPrintable(id));
         QCOMPARE(m_home->view(), View::Pairing);
-        QCOMPARE(qrText(), kPairingBase + id + u"/new"_s);
-        QCOMPARE(m_console->lines().filter(u"D-Bus"_s).size(),
-                 1);  // keep-awake asked, without a bus
+        QCOMPARE(m_home->pairingAddress(), kPairingBase + id + u"/new"_s);
+        // Keep-awake asked, without a bus.
+        QCOMPARE(m_console->lines().filter(u"D-Bus"_s).size(), 1);
 
         advance(5999ms);
         QCOMPARE(m_server->totalRequests(), 0);
-        QSignalSpy notified(m_provider, &DisplayProvider::changed);
+        QSignalSpy notified(m_provider.get(), &DisplayProvider::changed);
         advance(1ms);
-        QTRY_COMPARE(notified.size(), 1);  // a refused fetch notifies once
+        QVERIFY(notified.wait());  // a refused fetch notifies once
         QCOMPARE(requestsFor(id), 1);
         advance(6s);
-        QTRY_COMPARE(notified.size(), 2);
+        QVERIFY(notified.wait());
+        QCOMPARE(notified.size(), 2);
         QCOMPARE(requestsFor(id), 2);
         QCOMPARE(m_home->view(), View::Pairing);
 
@@ -158,17 +141,16 @@ private Q_SLOTS:
         advance(6s);
         QTRY_VERIFY(m_home->isLinked());
         QTRY_COMPARE(m_home->view(), View::Canvas);
-        QVERIFY(m_home->findChild<QQuickItem*>(u"canvas"_s));
         QCOMPARE(m_views, QList<View>({View::Loading, View::Canvas}));
         QVERIFY(!m_home->isPairing());
-        QCOMPARE(outcomeOf(LocalStorageUtil::getDisplayId()).value,
-                 std::optional<std::optional<QString>>(id));
+        QTRY_COMPARE(outcomeOf(LocalStorageUtil::getDisplayId()).value,
+                     std::optional<std::optional<QString>>(id));
 
         advance(41s);  // 59 s: no more polls
         QCOMPARE(requestsFor(id), 3);
         advance(1s);  // 60 s: the silent refresh, with the stored identifier
-        QTRY_COMPARE(requestsFor(id), 4);
         QTRY_COMPARE(notified.size(), 5);
+        QCOMPARE(requestsFor(id), 4);
         QCOMPARE(m_views, QList<View>({View::Loading, View::Canvas}));
         QCOMPARE(m_server->requestCount(u"/media/a.png"_s), 1);  // reused from the cache
     }
@@ -176,14 +158,14 @@ private Q_SLOTS:
     // While the holder reports a load, the ticks ask nothing.
     void pollsSkipWhileLoading() {
         start();
-        waitForTheStore();
         const QString id = m_home->displayId();
         ScriptedResponse stalled = picture();
         stalled.stall = true;
         m_server->respond(devicesPath(id), ScriptedResponse::json(kDocument));
         m_server->respond(u"/media/a.png"_s, stalled);
         advance(6s);
-        QTRY_VERIFY(m_provider->isLoading());
+        QTRY_COMPARE(m_server->requestCount(u"/media/a.png"_s), 1);
+        QVERIFY(m_provider->isLoading());
         QTRY_COMPARE(m_home->view(), View::Loading);  // chosen on the next pass of the event loop
         for (int tick = 0; tick < 4; ++tick) {        // 12, 18, 24 and 30 seconds
             advance(6s);
@@ -191,25 +173,27 @@ private Q_SLOTS:
         QCOMPARE(requestsFor(id), 1);
         QVERIFY(m_provider->isLoading());
 
-        // The stalled download gives up 30 seconds after its last sign of life
-        // (the head may come a tick late); a later tick then pairs.
+        // The unanswered download gives up 30 seconds after it was sent, at 36 s;
+        // the tick then is still skipped, the one at 42 s pairs.
         m_server->respond(u"/media/a.png"_s, picture());
-        for (int tick = 0; tick < 10 && !m_home->isLinked(); ++tick) {
-            advance(6s);
-            (void)QTest::qWaitFor([this] { return m_home->isLinked(); }, 1000);
-        }
-        QVERIFY(m_home->isLinked());
+        advance(6s);
+        QTRY_VERIFY(!m_provider->isLoading());
+        QCOMPARE(requestsFor(id), 1);
+        QVERIFY(!m_home->isLinked());
+        advance(6s);
+        QTRY_VERIFY(m_home->isLinked());
         QCOMPARE(requestsFor(id), 2);
     }
 
     // Before pairing the refresh asks nothing: 60 seconds bring 10 polls only.
     void refreshWaitsForPairing() {
         start();
-        waitForTheStore();
         const QString id = m_home->displayId();
+        QSignalSpy notified(m_provider.get(), &DisplayProvider::changed);
         for (int tick = 0; tick < 10; ++tick) {
             advance(6s);
-            QTRY_COMPARE(requestsFor(id), tick + 1);
+            QVERIFY(notified.wait());  // the refused poll's end
+            QCOMPARE(requestsFor(id), tick + 1);
         }
         QCOMPARE(m_server->totalRequests(), 10);
         QCOMPARE(m_home->view(), View::Pairing);
@@ -267,7 +251,6 @@ private Q_SLOTS:
     // cannot be stored (the screen stays linked for this run).
     void timerRoutineErrorsAreConsoleLines() {
         start();
-        waitForTheStore();
         const QString id = m_home->displayId();
         const QString blocked = useFreshStore();
         QVERIFY(QDir().mkpath(blocked));  // a folder where the store's file belongs
@@ -285,7 +268,7 @@ private Q_SLOTS:
         file.write("[General]\ndisplay_id=a, b\n");
         file.close();
         advance(54s);  // 60 s
-        QTRY_COMPARE(m_console->lines().filter(u"no es texto"_s).size(), 1);
+        QCOMPARE(m_console->lines().filter(u"no es texto"_s).size(), 1);
 
         LocalStorageUtil::relocate(unreadable);  // opened anew, with an identifier
         QVERIFY(outcomeOf(LocalStorageUtil::saveDisplayId(id)).value);
@@ -298,7 +281,6 @@ private Q_SLOTS:
     void pairingAddressEscapesTheIdentifier() {
         QVERIFY(outcomeOf(LocalStorageUtil::saveDisplayId(u"x/../y?z"_s)).value);
         start();
-        waitForTheStore();
         QCOMPARE(m_home->displayId(), u"x/../y?z"_s);
         QCOMPARE(m_home->pairingAddress(), kPairingBase + u"x%2F..%2Fy%3Fz/new"_s);
     }
@@ -306,16 +288,15 @@ private Q_SLOTS:
     // Disposing of the screen stops both of its timers.
     void disposeStopsTheTimers() {
         start();
-        waitForTheStore();
         QVERIFY(m_home->isPairing());
         const int running = m_time->scheduler().activeTimers();
         QVERIFY(running >= 2);
-        m_app.reset();
+        m_home.reset();
         QCOMPARE(m_time->scheduler().activeTimers(), running - 2);
         advance(120s);
         QCOMPARE(m_server->totalRequests(), 0);
     }
 };
 
-QTEST_MAIN(HomeScreenTest)
+QTEST_GUILESS_MAIN(HomeScreenTest)
 #include "test_home_screen.moc"
