@@ -41,20 +41,24 @@ QCoro::Task<void> DisplayProvider::loadDisplay(QString displayId, bool silent) {
     if (!self) {
         co_return;  // the holder went away while the document was on its way
     }
-    if (display) {
-        m_display = display;
-        co_await prefetchMedia(service(), display, PrefetchMode::carryOn);
-        if (!self) {
-            co_return;
-        }
-    } else {
+    if (!display) {
         m_errorMessage = failure;
         DiagnosticLog::instance().report(
             lcNetwork(),
             QStringLiteral("no se pudo cargar la pantalla %1: %2").arg(displayId, *failure));
+        m_isLoading = false;
+        notify();
+        co_return;
+    }
+    m_display = display;
+    const PrefetchOutcome prefetched =
+        co_await prefetchMedia(service(), display, PrefetchMode::carryOn);
+    if (!self) {
+        co_return;
     }
     m_isLoading = false;
     notify();
+    co_await pruneCacheAfter(prefetched);
 }
 
 QCoro::Task<bool> DisplayProvider::loadInitialDisplay(QString displayId) {
@@ -86,13 +90,22 @@ QCoro::Task<bool> DisplayProvider::loadInitialDisplay(QString displayId) {
         co_return false;
     }
     m_display = display;
-    const bool downloaded =
+    const PrefetchOutcome prefetched =
         co_await prefetchMedia(service(), display, PrefetchMode::stopAtFirstFailure);
-    if (self) {
-        m_isLoading = false;
-        notify();
+    if (!self) {
+        co_return false;
     }
-    co_return downloaded;
+    m_isLoading = false;
+    notify();
+    // The pairing goes on at once; the refresh that follows keeps the cache in bounds.
+    co_return !prefetched.cachedPaths.isEmpty();
+}
+
+// Once a display's media are all cached, what it does not use may go.
+QCoro::Task<void> DisplayProvider::pruneCacheAfter(const PrefetchOutcome& prefetched) {
+    if (prefetched.allCached && m_service) {
+        co_await m_service->pruneCache(prefetched.cachedPaths);
+    }
 }
 
 }  // namespace pantalla

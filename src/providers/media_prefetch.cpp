@@ -14,10 +14,10 @@ bool hasMedia(const ElementItem& element) {
 
 }  // namespace
 
-QCoro::Task<bool> prefetchMedia(ApiService& service, std::shared_ptr<Display> display,
-                                PrefetchMode mode) {
+QCoro::Task<PrefetchOutcome> prefetchMedia(ApiService& service, std::shared_ptr<Display> display,
+                                           PrefetchMode mode) {
     const QString mediaBase = service.addresses().mediaBaseUrl.toString();
-    bool downloaded = false;
+    PrefetchOutcome outcome;
     for (const TemplateSection& section : display->template_.sections) {
         for (ElementItem& element : section.playlist->elements) {
             if (!hasMedia(element)) {
@@ -26,20 +26,21 @@ QCoro::Task<bool> prefetchMedia(ApiService& service, std::shared_ptr<Display> di
             std::optional<QString> failure;
             try {
                 element.localPath = co_await service.downloadToTemp(mediaBase + element.value);
-                downloaded = true;
+                outcome.cachedPaths.insert(*element.localPath);
             } catch (const std::exception& error) {
                 failure = failureText(error);
             }
             if (failure) {
+                outcome.allCached = false;
                 DiagnosticLog::instance().write(QStringLiteral("Error descargando ") +
                                                 element.value + QStringLiteral(": ") + *failure);
                 if (mode == PrefetchMode::stopAtFirstFailure) {
-                    co_return downloaded;
+                    co_return outcome;
                 }
             }
         }
     }
-    co_return downloaded;
+    co_return outcome;
 }
 
 }  // namespace pantalla

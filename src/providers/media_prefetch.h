@@ -4,6 +4,8 @@
 #include "services/api_service.h"
 
 #include <QCoroTask>
+#include <QSet>
+#include <QString>
 
 #include <memory>
 
@@ -14,12 +16,17 @@ enum class PrefetchMode {
     stopAtFirstFailure,  // a failed download is logged and ends the prefetch
 };
 
+struct PrefetchOutcome {
+    QSet<QString> cachedPaths;  // the local copies the display's elements got
+    bool allCached = true;      // every picture and video got its local copy
+};
+
 // Downloads the pictures and videos of `display` one at a time, in document
 // order, into the media cache, and records each local copy in its element.
 // Each failure writes "Error descargando <value>: <failure>" to the diagnostic
-// log. Answers whether at least one element got its local copy. `service`
-// must outlive the prefetch.
-[[nodiscard]] QCoro::Task<bool> prefetchMedia(ApiService& service, std::shared_ptr<Display> display,
-                                              PrefetchMode mode);
+// log. `service` must outlive the prefetch.
+[[nodiscard]] QCoro::Task<PrefetchOutcome> prefetchMedia(ApiService& service,
+                                                         std::shared_ptr<Display> display,
+                                                         PrefetchMode mode);
 
 }  // namespace pantalla

@@ -1,6 +1,10 @@
 #include "services/api_service.h"
 
 #include "platform/console.h"
+#include "platform/diagnostic_log.h"
+#include "platform/log_categories.h"
+#include "platform/wall_clock.h"
+#include "services/disk_worker.h"
 #include "services/http_get.h"
 #include "services/media_cache.h"
 #include "services/response_text.h"
@@ -28,9 +32,10 @@ QString documentAddress(const QUrl& base, const QString& displayId) {
 
 }  // namespace
 
-ApiService::ApiService(ServiceAddresses addresses, QObject* parent)
+ApiService::ApiService(ServiceAddresses addresses, CacheLimits cacheLimits, QObject* parent)
     : QObject(parent),
       m_addresses(std::move(addresses)),
+      m_cacheLimits(cacheLimits),
       m_network(new QNetworkAccessManager(this)) {}
 
 // The network client would delete its replies without a word, and their
@@ -71,10 +76,51 @@ QCoro::Task<QString> ApiService::downloadToTemp(QString url) {
         throw ServiceError(QStringLiteral("Error al descargar ") + url);
     }
     const QString path = MediaCache::directory() + u'/' + *fileName;
-    if (QFileInfo::exists(path)) {
-        co_return path;
+    const QPointer<ApiService> self(this);
+    if (!m_checkedThisRun.contains(path) || !QFileInfo::exists(path)) {
+        const bool cached = QFileInfo::exists(path);
+        std::optional<QString> failure;
+        try {
+            co_await MediaDownload::result(m_downloads.into(path, url, *m_network));
+        } catch (const std::exception& error) {
+            if (!cached) {
+                throw;
+            }
+            failure = failureText(error);
+        }
+        if (failure) {
+            DiagnosticLog::instance().report(
+                lcCache(), QStringLiteral("no se pudo comprobar %1, se usa la copia guardada: %2")
+                               .arg(url, *failure));
+        }
+        if (self) {
+            m_checkedThisRun.insert(path);
+        }
     }
-    co_return co_await MediaDownload::result(m_downloads.into(path, url, *m_network));
+    MediaCache::markUsed(path, WallClock::now());
+    co_return path;
+}
+
+QCoro::Task<void> ApiService::pruneCache(QSet<QString> inUse) {
+    QSet<QString> kept;
+    for (const QString& path : inUse) {
+        kept.insert(QFileInfo(path).fileName());
+    }
+    for (const QString& path : m_downloads.targets()) {
+        kept.insert(QFileInfo(path).fileName());
+    }
+    const QString directory = MediaCache::directory();
+    // A named task: GCC 12 destroys a lambda made inside a co_await expression twice.
+    auto pruning = onDiskWorker([directory, kept, limits = m_cacheLimits, now = WallClock::now()] {
+        return pruneMediaCache(directory, kept, limits, now,
+                               [&directory] { return freeFractionOfDiskHolding(directory); });
+    });
+    const std::vector<CacheRemoval> removed = co_await std::move(pruning);
+    for (const CacheRemoval& removal : removed) {
+        DiagnosticLog::instance().report(
+            lcCache(),
+            QStringLiteral("se borra de la caché %1: %2").arg(removal.fileName, removal.reason));
+    }
 }
 
 }  // namespace pantalla

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "services/cache_pruning.h"
 #include "services/media_download.h"
 #include "services/service_addresses.h"
 
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <QCoroTask>
@@ -22,7 +24,8 @@ class ApiService : public QObject {
     Q_OBJECT
 
 public:
-    explicit ApiService(ServiceAddresses addresses, QObject* parent = nullptr);
+    explicit ApiService(ServiceAddresses addresses, CacheLimits cacheLimits = {},
+                        QObject* parent = nullptr);
     // Ends the requests still under way, as failures, so no caller waits forever.
     ~ApiService() override;
     ApiService(const ApiService&) = delete;
@@ -38,15 +41,24 @@ public:
     [[nodiscard]] QCoro::Task<nlohmann::json> fetchDisplay(QString displayId);
 
     // Makes sure the media at `url` is in the cache and answers the cached file's
-    // path. A cached file is answered at once; otherwise only status 200 is taken,
-    // the body streams to a temporary file that replaces the target only when
-    // complete, and two calls for the same address share one transfer. Fails with
-    // "Error al descargar " + url for a bad status or a name that is not one plain
-    // file name (no request is sent then).
+    // path. Only status 200 is taken: the body streams to a temporary file that
+    // replaces the target only when complete, and two calls for the same address
+    // share one transfer. A file cached before this run is checked with the media
+    // store once, by a conditional request (304 keeps it, 200 replaces it, a
+    // failure keeps it and is logged); after that it is answered at once. Fails
+    // with "Error al descargar " + url for a bad status or a name that is not one
+    // plain file name (no request is sent then). Records the file's use.
     [[nodiscard]] QCoro::Task<QString> downloadToTemp(QString url);
+
+    // Removes from the media cache what its limits say, except the files in
+    // `inUse` (paths) and those being downloaded; one diagnostic line per file
+    // removed. The disk work runs off the GUI thread.
+    [[nodiscard]] QCoro::Task<void> pruneCache(QSet<QString> inUse);
 
 private:
     ServiceAddresses m_addresses;
+    CacheLimits m_cacheLimits;
+    QSet<QString> m_checkedThisRun;    // cached files already current for this run
     QNetworkAccessManager* m_network;  // a child, so it goes with the service
     MediaDownloads m_downloads;
 };

@@ -83,6 +83,7 @@ public:
         if (m_reply->hasRawHeader("Content-Type")) {
             head.contentType = m_reply->rawHeader("Content-Type");
         }
+        head.validators = {m_reply->rawHeader("ETag"), m_reply->rawHeader("Last-Modified")};
         return head;
     }
 
@@ -164,8 +165,14 @@ private:
 }  // namespace
 
 QCoro::Task<HttpResponseHead> httpGet(QNetworkAccessManager& network, QUrl url, StatusFilter wanted,
-                                      BodySink& sink) {
+                                      BodySink& sink, CacheValidators held) {
     QNetworkRequest request(url);
+    if (!held.etag.isEmpty()) {
+        request.setRawHeader("If-None-Match", held.etag);
+    }
+    if (!held.lastModified.isEmpty()) {
+        request.setRawHeader("If-Modified-Since", held.lastModified);
+    }
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);

@@ -14,10 +14,21 @@ class QNetworkAccessManager;
 
 namespace pantalla {
 
+// What tells one version of a resource from another, as its server sent them:
+// the ETag and Last-Modified headers (empty when absent).
+struct CacheValidators {
+    QByteArray etag;
+    QByteArray lastModified;
+
+    [[nodiscard]] bool isEmpty() const { return etag.isEmpty() && lastModified.isEmpty(); }
+    friend bool operator==(const CacheValidators&, const CacheValidators&) = default;
+};
+
 // The final response of a GET, after its redirects.
 struct HttpResponseHead {
     int status = 0;
     std::optional<QByteArray> contentType;  // none: no Content-Type header
+    CacheValidators validators;
 };
 
 // Decides from the final status whether the body is wanted at all.
@@ -59,8 +70,10 @@ inline constexpr std::chrono::seconds kStallTimeout{30};
 // certificates verified. The body streams into `sink` when `wanted` accepts
 // the status, so a body of any size passes through little memory; the sink must
 // outlive the awaited task. Network failures throw TransportError; a failure of
-// the sink is rethrown.
+// the sink is rethrown. With the validators of a copy already `held`, the
+// request is conditional, and a 304 answer says the copy is still current.
 [[nodiscard]] QCoro::Task<HttpResponseHead> httpGet(QNetworkAccessManager& network, QUrl url,
-                                                    StatusFilter wanted, BodySink& sink);
+                                                    StatusFilter wanted, BodySink& sink,
+                                                    CacheValidators held = {});
 
 }  // namespace pantalla

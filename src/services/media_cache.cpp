@@ -2,6 +2,9 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include <stdexcept>
 
@@ -9,8 +12,10 @@ namespace pantalla::MediaCache {
 
 namespace {
 
-constexpr auto kFolderName = "pantalla-media";
 constexpr qsizetype kHashLength = 12;  // hex digits
+// The validators live in a folder of their own, so that no media name can
+// take the name of another file's validators.
+constexpr auto kValidatorsFolder = ".validators";
 
 bool isPlainFileName(const QString& name) {
     return !name.isEmpty() && name != u'.' && name != QStringLiteral("..") &&
@@ -18,10 +23,16 @@ bool isPlainFileName(const QString& name) {
            !name.contains(QChar(0));
 }
 
+QString validatorsPathOf(const QString& path) {
+    const QFileInfo file(path);
+    return file.path() + u'/' + QLatin1StringView(kValidatorsFolder) + u'/' + file.fileName();
+}
+
 }  // namespace
 
 QString directory() {
-    const QString path = QDir::tempPath() + u'/' + QLatin1StringView(kFolderName);
+    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                         QStringLiteral("/pantalla/media");
     if (!QDir().mkpath(path)) {
         throw std::runtime_error("no se puede crear la carpeta de la caché: " + path.toStdString());
     }
@@ -35,6 +46,52 @@ std::optional<QString> fileNameFor(const QString& url) {
     }
     const QByteArray hash = QCryptographicHash::hash(url.toUtf8(), QCryptographicHash::Sha256);
     return QString::fromLatin1(hash.toHex().left(kHashLength)) + u'-' + lastSegment;
+}
+
+// Two lines: the ETag, then Last-Modified, each as the server sent it.
+CacheValidators validatorsOf(const QString& path) {
+    QFile file(validatorsPathOf(path));
+    if (!file.open(QIODevice::ReadOnly)) {
+        return {};
+    }
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    if (lines.size() < 2) {
+        return {};
+    }
+    return {lines.at(0), lines.at(1)};
+}
+
+void keepValidators(const QString& path, const CacheValidators& validators) {
+    const QString target = validatorsPathOf(path);
+    if (validators.isEmpty()) {
+        QFile::remove(target);
+        return;
+    }
+    QDir().mkpath(QFileInfo(target).path());
+    // Written beside and renamed, so a cut write never pairs a file with
+    // validators that are not its own.
+    const QString written = target + QStringLiteral(".new");
+    QFile file(written);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(validators.etag + '\n' + validators.lastModified + '\n') < 0) {
+        QFile::remove(written);
+        return;
+    }
+    file.close();
+    QFile::remove(target);
+    QFile::rename(written, target);
+}
+
+bool remove(const QString& path) {
+    QFile::remove(validatorsPathOf(path));
+    return QFile::remove(path);
+}
+
+void markUsed(const QString& path, const QDateTime& when) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        file.setFileTime(when, QFileDevice::FileModificationTime);
+    }
 }
 
 }  // namespace pantalla::MediaCache

@@ -1,14 +1,18 @@
 #pragma once
 
+#include "services/http_get.h"
+
+#include <QDateTime>
 #include <QString>
 
 #include <optional>
 
 namespace pantalla {
 
-// Where downloaded pictures and videos are kept: a folder of the player's own
-// inside the platform's temporary directory (TMPDIR honoured). Files are never
-// pruned; an existing file is reused without a request.
+// Where downloaded pictures and videos are kept: the platform's per-user cache
+// folder ($XDG_CACHE_HOME/pantalla/media on Linux), which survives a reboot.
+// Beside each file the cache keeps the validators its last download came with,
+// and the file's modification time says when a load last used it.
 namespace MediaCache {
 
 // The cache folder, created when missing; throws when it cannot be made.
@@ -19,6 +23,17 @@ namespace MediaCache {
 // the same name never share a file. None when that segment is not one plain
 // file name (empty, ".", "..", a backslash, a colon or a NUL).
 [[nodiscard]] std::optional<QString> fileNameFor(const QString& url);
+
+// The validators kept for the cached file at `path`; empty when none are.
+[[nodiscard]] CacheValidators validatorsOf(const QString& path);
+// Keeps `validators` for the file at `path` (none kept when empty); a failure
+// to write them only costs a full download next time.
+void keepValidators(const QString& path, const CacheValidators& validators);
+// Removes the cached file at `path` with its validators.
+bool remove(const QString& path);
+
+// Records that a load used the file at `path` at `when`.
+void markUsed(const QString& path, const QDateTime& when);
 
 }  // namespace MediaCache
 

@@ -2,9 +2,11 @@
 
 #include "services/background_file_writer.h"
 #include "services/http_get.h"
+#include "services/media_cache.h"
 #include "services/service_error.h"
 
 #include <QCoroSignal>
+#include <QFileInfo>
 #include <QHash>
 
 namespace pantalla {
@@ -12,6 +14,7 @@ namespace pantalla {
 namespace {
 
 constexpr int kMediaOk = 200;
+constexpr int kNotModified = 304;
 
 }  // namespace
 
@@ -28,6 +31,16 @@ std::shared_ptr<MediaDownload> MediaDownloads::into(const QString& path, const Q
     m_underWay.insert(path, download);
     MediaDownload::run(download);  // runs on by itself; `download` keeps it alive until its end
     return download;
+}
+
+QStringList MediaDownloads::targets() const {
+    QStringList running;
+    for (auto entry = m_underWay.cbegin(); entry != m_underWay.cend(); ++entry) {
+        if (const auto download = entry.value().lock(); download && !download->isDone()) {
+            running.append(entry.key());
+        }
+    }
+    return running;
 }
 
 QCoro::Task<QString> MediaDownload::result(std::shared_ptr<MediaDownload> download) {
@@ -53,27 +66,38 @@ QCoro::Task<void> MediaDownload::run(std::shared_ptr<MediaDownload> download) {
 }
 
 // The body goes to a temporary file beside the target, which replaces the
-// target only once complete: a failed or cut transfer leaves no file behind.
-// The disk work happens off the GUI thread; a failure is reported only once
-// the temporary file is gone.
+// target only once complete: a failed or cut transfer leaves no file behind,
+// and a cached copy in place stays until a new one is whole. With a cached
+// copy the request is conditional: a 304 keeps the copy. The disk work happens
+// off the GUI thread; a failure is reported only once the temporary file is gone.
 QCoro::Task<void> MediaDownload::transfer() const {
+    const bool cached = QFileInfo::exists(m_path);
+    const CacheValidators held = cached ? MediaCache::validatorsOf(m_path) : CacheValidators{};
     BackgroundFileWriter file(m_path);
     std::exception_ptr failure;
+    HttpResponseHead head;
     try {
-        const HttpResponseHead head = co_await httpGet(
+        head = co_await httpGet(
             m_network, QUrl(m_url, QUrl::TolerantMode),
-            [](int status) { return status == kMediaOk; }, file);
-        if (head.status != kMediaOk) {
+            [](int status) { return status == kMediaOk; }, file, held);
+        if (head.status != kMediaOk && !(cached && head.status == kNotModified)) {
             throw ServiceError(QStringLiteral("Error al descargar ") + m_url);
         }
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
+    if (failure || head.status == kNotModified) {
         co_await file.discard();
-        std::rethrow_exception(failure);
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        co_return;
     }
+    // Until the new copy has its own validators it has none: a stop in
+    // between costs one full download, never a stale copy taken for current.
+    MediaCache::keepValidators(m_path, {});
     co_await file.commit();
+    MediaCache::keepValidators(m_path, head.validators);
 }
 
 }  // namespace pantalla

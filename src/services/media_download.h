@@ -50,6 +50,9 @@ public:
     [[nodiscard]] std::shared_ptr<MediaDownload> into(const QString& path, const QString& url,
                                                       QNetworkAccessManager& network);
 
+    // The targets of the transfers still running.
+    [[nodiscard]] QStringList targets() const;
+
 private:
     QHash<QString, std::weak_ptr<MediaDownload>> m_underWay;
 };

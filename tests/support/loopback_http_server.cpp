@@ -137,7 +137,15 @@ void LoopbackHttpServer::onReadable(QTcpSocket* socket) {
     m_heads[path] = head;
     ScriptedResponse notFound;
     notFound.status = 404;
-    const ScriptedResponse response = m_script.value(path, notFound);
+    ScriptedResponse response = m_script.value(path, notFound);
+    if (!response.etag.isEmpty()) {
+        response.headers.append({"ETag", response.etag});
+        if (head.toLower().contains("\r\nif-none-match: " + response.etag.toLower())) {
+            response.status = 304;
+            response.body.clear();
+            response.bodyFile.clear();
+        }
+    }
     const bool keepOpen =
         m_keepAlive && !response.stall && !response.cutAfter && response.bodyFile.isEmpty();
     if (!keepOpen) {
@@ -166,6 +174,9 @@ void LoopbackHttpServer::answer(QTcpSocket* socket, const ScriptedResponse& resp
         return;
     }
     socket->write(head + "\r\n");
+    if (length > 0) {
+        ++m_bodiesSent;
+    }
     if (!response.bodyFile.isEmpty()) {
         streamFile(socket, response);
         return;

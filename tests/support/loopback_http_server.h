@@ -30,6 +30,8 @@ struct ScriptedResponse {
     // announced the whole body.
     std::optional<qsizetype> cutAfter;
     bool stall = false;  // nothing is answered, and the connection stays open
+    // Sent as the ETag; a request whose If-None-Match names it gets 304, no body.
+    QByteArray etag;
 
     static ScriptedResponse json(const QByteArray& body, int status = 200);
     static ScriptedResponse redirect(const QByteArray& location, int status = 302);
@@ -60,6 +62,8 @@ public:
     void setKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
     // Connections accepted so far.
     [[nodiscard]] int connectionCount() const { return m_connections; }
+    // Bodies sent so far, of any path (a 304 sends none).
+    [[nodiscard]] int bodiesSent() const { return m_bodiesSent; }
     // Requests received for `path` (path and query as sent) so far.
     [[nodiscard]] int requestCount(const QString& path) const { return m_counts.value(path); }
     [[nodiscard]] int totalRequests() const;
@@ -79,6 +83,7 @@ private:
     bool m_tls = false;
     bool m_keepAlive = false;
     int m_connections = 0;
+    int m_bodiesSent = 0;
     QHash<QString, ScriptedResponse> m_script;
     QHash<QString, int> m_counts;
     QHash<QString, QByteArray> m_heads;

@@ -14,18 +14,31 @@ ConsoleCapture::~ConsoleCapture() {
     Console::installSink(std::move(m_previous));
 }
 
+namespace {
+
+std::optional<QByteArray> variable(const char* name) {
+    return qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt;
+}
+
+void restore(const char* name, const std::optional<QByteArray>& value) {
+    if (value) {
+        qputenv(name, *value);
+    } else {
+        qunsetenv(name);
+    }
+}
+
+}  // namespace
+
 PrivateTmpDir::PrivateTmpDir()
-    : m_previous(qEnvironmentVariableIsSet("TMPDIR") ? std::optional(qgetenv("TMPDIR"))
-                                                     : std::nullopt) {
+    : m_previousTmp(variable("TMPDIR")), m_previousCache(variable("XDG_CACHE_HOME")) {
     qputenv("TMPDIR", m_dir.path().toUtf8());
+    qputenv("XDG_CACHE_HOME", m_dir.filePath(QStringLiteral("cache")).toUtf8());
 }
 
 PrivateTmpDir::~PrivateTmpDir() {
-    if (m_previous) {
-        qputenv("TMPDIR", *m_previous);
-    } else {
-        qunsetenv("TMPDIR");
-    }
+    restore("TMPDIR", m_previousTmp);
+    restore("XDG_CACHE_HOME", m_previousCache);
 }
 
 QByteArray fileContents(const QString& path) {

@@ -44,7 +44,8 @@ private:
 };
 
 // A temporary directory of the test's own, made the process's TMPDIR while it
-// lives, so the media cache and every temporary file stay inside it.
+// lives, with the per-user cache folder (XDG_CACHE_HOME) inside it, so the
+// media cache and every temporary file stay inside it.
 class PrivateTmpDir {
 public:
     PrivateTmpDir();
@@ -58,7 +59,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    std::optional<QByteArray> m_previous;  // none: TMPDIR was not set
+    std::optional<QByteArray> m_previousTmp;    // none: TMPDIR was not set
+    std::optional<QByteArray> m_previousCache;  // none: XDG_CACHE_HOME was not set
 };
 
 // A holder whose state a test sets directly, as a load would; with a

@@ -1,3 +1,4 @@
+#include "platform/diagnostic_log.h"
 #include "services/api_service.h"
 #include "services/background_file_writer.h"
 #include "services/media_cache.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTemporaryDir>
@@ -355,8 +357,83 @@ private Q_SLOTS:
         QCOMPARE(second.value, first.value);
         QCOMPARE(m_server->requestCount(u"/media/logo.png"_s), 1);
         QCOMPARE(fileContents(*first.value), QByteArray("picture bytes"));
-        QVERIFY(first.value->startsWith(m_tmp.path() + u"/pantalla-media/"_s));
+        // The per-user cache folder, which a reboot does not empty.
+        QVERIFY(first.value->startsWith(m_tmp.path() + u"/cache/pantalla/media/"_s));
         QVERIFY(first.value->endsWith(u"-logo.png"_s));
+    }
+
+    // --- the cache across restarts ----------------------------------------------
+
+    void aRestartChecksEachCachedFileOnce_data() {
+        QTest::addColumn<QByteArray>("storeHas");  // the store's version at the restart
+        QTest::addColumn<int>("newBodies");
+        QTest::newRow("unchanged: 304 keeps the copy, no body") << QByteArray("first") << 0;
+        QTest::newRow("changed under the same name: 200 replaces it") << QByteArray("second") << 1;
+    }
+    // A restart is a new service over the same cache folder, with another TMPDIR.
+    void aRestartChecksEachCachedFileOnce() {
+        QFETCH(QByteArray, storeHas);
+        QFETCH(int, newBodies);
+        const QString path = u"/media/logo.png"_s;
+        ScriptedResponse first;
+        first.body = "first";
+        first.etag = "\"first\"";
+        m_server->respond(path, first);
+        const auto cached = outcomeOf(m_api->downloadToTemp(mediaUrl(u"logo.png"_s)));
+        QVERIFY2(cached.value, qPrintable(cached.failure));
+        QCOMPARE(m_server->bodiesSent(), 1);
+
+        ScriptedResponse now;
+        now.body = storeHas;
+        now.etag = '"' + storeHas + '"';
+        m_server->respond(path, now);
+        QTemporaryDir otherTmp;
+        const QByteArray tmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", otherTmp.path().toUtf8());
+        const auto restoreTmp = qScopeGuard([&tmp] { qputenv("TMPDIR", tmp); });
+        ApiService restarted(m_server->addressesHere());
+        const auto again = outcomeOf(restarted.downloadToTemp(mediaUrl(u"logo.png"_s)));
+
+        QCOMPARE(again.value, cached.value);
+        QCOMPARE(fileContents(*again.value), storeHas);
+        QCOMPARE(m_server->requestCount(path), 2);
+        QCOMPARE(m_server->bodiesSent(), 1 + newBodies);
+        QVERIFY(m_server->lastHead(path).toLower().contains("if-none-match: \"first\""));
+        QCOMPARE(MediaCache::validatorsOf(*again.value).etag, '"' + storeHas + '"');
+
+        // Within the run the file is current: no more requests.
+        QCOMPARE(outcomeOf(restarted.downloadToTemp(mediaUrl(u"logo.png"_s))).value, cached.value);
+        QCOMPARE(m_server->requestCount(path), 2);
+    }
+
+    // A store that is down at the restart leaves the cached copy in use, and
+    // says so in the diagnostic log; a file never cached still fails.
+    void aStoreDownAtRestartKeepsTheCachedCopy() {
+        ScriptedResponse response;
+        response.body = "picture bytes";
+        response.etag = "\"v1\"";
+        m_server->respond(u"/media/logo.png"_s, response);
+        const auto cached = outcomeOf(m_api->downloadToTemp(mediaUrl(u"logo.png"_s)));
+        QVERIFY2(cached.value, qPrintable(cached.failure));
+        const QString logo = mediaUrl(u"logo.png"_s);
+        const QString never = mediaUrl(u"never.png"_s);
+        const ServiceAddresses addresses = m_server->addressesHere();
+        m_server.reset();  // its port refuses now
+        ConsoleCapture console;
+
+        ApiService restarted(addresses);
+        const auto kept = outcomeOf(restarted.downloadToTemp(logo));
+        const auto missing = outcomeOf(restarted.downloadToTemp(never));
+
+        QCOMPARE(kept.value, cached.value);
+        QCOMPARE(fileContents(*kept.value), QByteArray("picture bytes"));
+        QVERIFY(!missing.value);
+        DiagnosticLog::instance().flush();
+        const QStringList lines = console.lines().filter(u"se usa la copia guardada"_s);
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(lines.first().startsWith(u"pantalla.cache: "_s) && lines.first().contains(logo),
+                 qPrintable(lines.first()));
+        m_server = std::make_unique<LoopbackHttpServer>();
     }
 
     void onlyStatus200IsADownload_data() {
@@ -479,15 +556,17 @@ private Q_SLOTS:
         QCOMPARE(cacheEntries().size(), 1);
     }
 
-    void anUnusableTemporaryDirectoryFailsTheDownload() {
+    void anUnusableCacheFolderFailsTheDownload() {
         QFile blocker(m_tmp.filePath(u"not-a-directory"_s));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
-        qputenv("TMPDIR", blocker.fileName().toUtf8());
+        const QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", blocker.fileName().toUtf8());
         const auto outcome = outcomeOf(m_api->downloadToTemp(mediaUrl(u"logo.png"_s)));
-        qputenv("TMPDIR", m_tmp.path().toUtf8());
+        qputenv("XDG_CACHE_HOME", cacheHome);
         QVERIFY(!outcome.value);
-        QVERIFY2(outcome.failure.contains(u"pantalla-media"_s), qPrintable(outcome.failure));
+        QVERIFY2(outcome.failure.contains(u"not-a-directory/pantalla/media"_s),
+                 qPrintable(outcome.failure));
         QCOMPARE(m_server->totalRequests(), 0);
     }
 };

@@ -1,5 +1,6 @@
 #include "models/element.h"
 #include "platform/diagnostic_log.h"
+#include "platform/wall_clock.h"
 #include "providers/display_provider.h"
 #include "services/media_cache.h"
 #include "support/loopback_http_server.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -345,6 +347,60 @@ private Q_SLOTS:
 
     // A load that fails leaves one line in the diagnostic log naming the screen
     // and the reason, so a screen that never pairs tells its operator why.
+    // After a load whose media are all cached, the cache keeps to its limits:
+    // a file no load has used for a week goes, then unused files while the
+    // cache is too large, each with a diagnostic line; the files of the display
+    // on show stay, over the limit or not. A load with a failure removes nothing.
+    void aLoadWithAllItsMediaPrunesTheCache_data() {
+        QTest::addColumn<bool>("allCached");
+        QTest::newRow("all cached") << true;
+        QTest::newRow("one download failed") << false;
+    }
+    void aLoadWithAllItsMediaPrunesTheCache() {
+        QFETCH(bool, allCached);
+        const QDateTime now(QDate(2026, 12, 17), QTime(9, 0), Qt::UTC);
+        const WallClock::Source previous = WallClock::install([now] { return now; });
+        const auto restoreClock = qScopeGuard([previous] { WallClock::install(previous); });
+        CacheLimits tiny;
+        tiny.maxBytes = 2;
+        ApiService service(m_server->addressesHere(), tiny);
+        DisplayProvider provider(&service);
+        serveDocument(documentOf({{u"picture:a.png"_s, u"picture:b.png"_s}}));
+        m_server->respond(u"/media/a.png"_s, media("a"));
+        m_server->respond(u"/media/b.png"_s, allCached ? media("b") : status(500));
+        const auto cachedFile = [&now](const QString& name, int daysUnused) {
+            const QString path = MediaCache::directory() + u'/' + name;
+            QFile file(path);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write("old");
+            }
+            file.close();
+            MediaCache::markUsed(path, now.addDays(-daysUnused));
+            return path;
+        };
+        const QString stale = cachedFile(u"0123456789ab-stale.png"_s, 8);
+        const QString recent = cachedFile(u"0123456789ab-recent.png"_s, 1);
+        ConsoleCapture console;
+
+        QCoro::waitFor(provider.loadDisplay(u"abc"_s));
+
+        QCOMPARE(QFile::exists(stale), !allCached);
+        QCOMPARE(QFile::exists(recent), !allCached);
+        for (const auto& path : localPaths(*provider.display())) {
+            QVERIFY(!path || QFile::exists(*path));
+        }
+        QCOMPARE(localPaths(*provider.display()).count(std::nullopt), allCached ? 0 : 1);
+        DiagnosticLog::instance().flush();
+        const QStringList removals = console.lines().filter(u"pantalla.cache: se borra"_s);
+        QCOMPARE(removals.size(), allCached ? 2 : 0);
+        if (allCached) {
+            QVERIFY2(removals.at(0).contains(u"0123456789ab-stale.png: sin usar desde"_s),
+                     qPrintable(removals.at(0)));
+            QVERIFY2(removals.at(1).contains(u"0123456789ab-recent.png: la caché supera"_s),
+                     qPrintable(removals.at(1)));
+        }
+    }
+
     void everyFailedLoadLeavesOneDiagnosticLine_data() {
         QTest::addColumn<bool>("pairing");
         QTest::addColumn<QByteArray>("document");
