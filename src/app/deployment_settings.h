@@ -4,6 +4,7 @@
 #include <QSize>
 #include <QUrl>
 
+#include <array>
 #include <optional>
 #include <stdexcept>
 
@@ -28,9 +29,18 @@ struct DeploymentSettings {
     std::optional<QSize> windowSize;  // none: full screen
     RendererSetting renderer = RendererSetting::Auto;
 
-    // Reads PANTALLA_CONTENT_SERVICE_URL, PANTALLA_MEDIA_BASE_URL,
-    // PANTALLA_PAIRING_BASE_URL, PANTALLA_WINDOW and PANTALLA_RENDERER, falling back to the
-    // addresses built in. Throws SettingsError for the first bad value.
+    // Every variable of the environment that fromEnvironment reads; the settings
+    // file of an installation documents each.
+    static constexpr std::array kVariables = {
+        "PANTALLA_CONTENT_SERVICE_URL",
+        "PANTALLA_MEDIA_BASE_URL",
+        "PANTALLA_PAIRING_BASE_URL",
+        "PANTALLA_RENDERER",
+        "PANTALLA_WINDOW",
+    };
+
+    // Reads the variables above, falling back to the addresses built in for those
+    // unset. Throws SettingsError for the first bad value.
     static DeploymentSettings fromEnvironment(const QProcessEnvironment& environment);
 
     // The settings of the process: the installed ones, else the built-in defaults.
