@@ -2,6 +2,7 @@
 
 #include "app/assets.h"
 #include "app/full_screen_window.h"
+#include "platform/scheduler.h"
 
 #include <QQuickWindow>
 
@@ -16,6 +17,8 @@ bool MyApp::start(const DeploymentSettings& settings) {
     if (window == nullptr) {
         return false;
     }
+    m_serviceStatus = std::make_unique<ServiceStatus>(Scheduler::current());
+    m_serviceStatus->readyAfterFirstFrame(window);
     if (settings.windowSize) {
         window->resize(*settings.windowSize);
         window->show();
