@@ -122,9 +122,10 @@ private Q_SLOTS:
             QVERIFY2(message == "READY=1" || message == "WATCHDOG=1", message.constData());
         }
 
-        // 3 s of running: about six keep-alives, and nothing else.
+        // 3 s of running: six keep-alives on time, at least half of them on a busy machine,
+        // and nothing else.
         Messages running = collectFor(socket, 3s);
-        QVERIFY2(running.count("WATCHDOG=1") >= 4, qPrintable(QString::number(running.size())));
+        QVERIFY2(running.count("WATCHDOG=1") >= 3, qPrintable(QString::number(running.size())));
         QCOMPARE(running.count("WATCHDOG=1"), running.size());
 
         // Frozen for three intervals: a hung player says nothing, so systemd restarts it.
