@@ -28,7 +28,8 @@ QUrl readAddress(const QProcessEnvironment& environment, const AddressRule& rule
     }
     const QUrl url(value, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) {
-        refuse(rule.variable, value, QStringLiteral("is not an absolute address with a host"));
+        refuse(rule.variable, value,
+               QStringLiteral("no es una dirección absoluta con un servidor"));
     }
     const bool secure = url.scheme() == QLatin1StringView("https");
     const bool loopbackHttp =
@@ -36,17 +37,19 @@ QUrl readAddress(const QProcessEnvironment& environment, const AddressRule& rule
     if (!secure && !loopbackHttp) {
         refuse(rule.variable, value,
                QStringLiteral(
-                   "must start with https:// (http:// only for 127.0.0.0/8, ::1 or localhost)"));
+                   "debe empezar por https:// (http:// solo para 127.0.0.0/8, ::1 o localhost)"));
     }
     if (!url.userInfo().isEmpty()) {
-        refuse(rule.variable, value, QStringLiteral("must not carry a user name or password"));
+        refuse(rule.variable, value, QStringLiteral("no debe llevar usuario ni contraseña"));
     }
     if (url.hasQuery() || url.hasFragment()) {
-        refuse(rule.variable, value, QStringLiteral("must not have a query or a fragment"));
+        refuse(rule.variable, value,
+               QStringLiteral("no debe llevar consulta (?) ni fragmento (#)"));
     }
     if (!url.path().endsWith(QLatin1StringView(rule.requiredEnding))) {
-        refuse(rule.variable, value,
-               QStringLiteral("must end in \"%1\"").arg(QLatin1StringView(rule.requiredEnding)));
+        refuse(
+            rule.variable, value,
+            QStringLiteral("debe terminar en \"%1\"").arg(QLatin1StringView(rule.requiredEnding)));
     }
     return url;
 }
@@ -63,7 +66,7 @@ std::optional<QSize> readWindowSize(const QProcessEnvironment& environment) {
     const int height = match.hasMatch() ? match.captured(2).toInt() : 0;
     if (width < 1 || height < 1 || width > kLargestWindowSide || height > kLargestWindowSide) {
         refuse(variable, value,
-               QStringLiteral("must be WIDTHxHEIGHT in pixels, each from 1 to %1, such as 1280x720")
+               QStringLiteral("debe ser ANCHOxALTO en píxeles, cada uno de 1 a %1, como 1280x720")
                    .arg(kLargestWindowSide));
     }
     return QSize(width, height);
@@ -81,7 +84,22 @@ RendererSetting readRenderer(const QProcessEnvironment& environment) {
     if (value == QLatin1StringView("software")) {
         return RendererSetting::Software;
     }
-    refuse(variable, value, QStringLiteral("must be auto, gpu or software"));
+    refuse(variable, value, QStringLiteral("debe ser auto, gpu o software"));
+}
+
+qint64 readCacheLimit(const QProcessEnvironment& environment) {
+    const char* variable = "PANTALLA_CACHE_LIMIT_MB";
+    const QString value = environment.value(QLatin1StringView(variable));
+    if (value.isEmpty()) {
+        return DeploymentSettings().cacheLimitMegabytes;
+    }
+    static const QRegularExpression digits(QStringLiteral(R"(^\d{1,9}$)"));
+    const qint64 megabytes = digits.match(value).hasMatch() ? value.toLongLong() : 0;
+    if (megabytes < 1) {
+        refuse(variable, value,
+               QStringLiteral("debe ser un número entero de megabytes, de 1 a 999999999"));
+    }
+    return megabytes;
 }
 
 }  // namespace
@@ -105,6 +123,7 @@ DeploymentSettings DeploymentSettings::fromEnvironment(const QProcessEnvironment
         environment, {"PANTALLA_PAIRING_BASE_URL", PANTALLA_DEFAULT_PAIRING_BASE_URL, "/device/"});
     settings.windowSize = readWindowSize(environment);
     settings.renderer = readRenderer(environment);
+    settings.cacheLimitMegabytes = readCacheLimit(environment);
     return settings;
 }
 

@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 #include <QSize>
 
+#include <array>
 #include <optional>
 #include <stdexcept>
 
@@ -26,10 +27,18 @@ struct DeploymentSettings {
     ServiceAddresses addresses;
     std::optional<QSize> windowSize;  // none: full screen
     RendererSetting renderer = RendererSetting::Auto;
+    qint64 cacheLimitMegabytes = 4096;  // how large the media cache may grow
 
-    // Reads PANTALLA_CONTENT_SERVICE_URL, PANTALLA_MEDIA_BASE_URL,
-    // PANTALLA_PAIRING_BASE_URL, PANTALLA_WINDOW and PANTALLA_RENDERER, falling back to the
-    // addresses built in. Throws SettingsError for the first bad value.
+    // Every variable of the environment that fromEnvironment reads; the settings
+    // file of an installation documents each.
+    static constexpr std::array kVariables = {
+        "PANTALLA_CACHE_LIMIT_MB", "PANTALLA_CONTENT_SERVICE_URL",
+        "PANTALLA_MEDIA_BASE_URL", "PANTALLA_PAIRING_BASE_URL",
+        "PANTALLA_RENDERER",       "PANTALLA_WINDOW",
+    };
+
+    // Reads the variables above, falling back to the addresses built in for those
+    // unset. Throws SettingsError for the first bad value.
     static DeploymentSettings fromEnvironment(const QProcessEnvironment& environment);
 };
 

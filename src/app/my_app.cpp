@@ -2,6 +2,7 @@
 
 #include "app/assets.h"
 #include "app/full_screen_window.h"
+#include "platform/scheduler.h"
 #include "providers/display_provider.h"
 
 #include <QQuickWindow>
@@ -9,12 +10,15 @@
 namespace pantalla {
 
 MyApp::~MyApp() {
+    m_serviceStatus.reset();
     m_engine.reset();
     DisplayProvider::setFactory({});
 }
 
 bool MyApp::start(const DeploymentSettings& settings) {
-    m_service = std::make_unique<ApiService>(settings.addresses);
+    CacheLimits cacheLimits;
+    cacheLimits.maxBytes = settings.cacheLimitMegabytes * 1024 * 1024;
+    m_service = std::make_unique<ApiService>(settings.addresses, cacheLimits);
     DisplayProvider::setFactory(
         [service = m_service.get()] { return new DisplayProvider(service); });
     // Fonts first, so the views find "SuisseIntl" when they are built.
@@ -29,6 +33,8 @@ bool MyApp::start(const DeploymentSettings& settings) {
     if (window == nullptr) {
         return false;
     }
+    m_serviceStatus = std::make_unique<ServiceStatus>(Scheduler::current());
+    m_serviceStatus->readyAfterFirstFrame(window);
     if (settings.windowSize) {
         window->resize(*settings.windowSize);
         window->show();

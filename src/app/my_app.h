@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/deployment_settings.h"
+#include "app/service_status.h"
 #include "services/api_service.h"
 
 #include <QQmlApplicationEngine>
@@ -11,7 +12,8 @@ namespace pantalla {
 
 // The application: builds the content-service client and the holder registry
 // around it, loads the root (the rotated home screen) and shows it full
-// screen, or in a window when the deployment asks.
+// screen, or in a window when the deployment asks; tells the service manager,
+// where there is one, once the screen is up.
 class MyApp {
 public:
     static constexpr auto kTitle = "Pantalla de Sala de Espera";
@@ -30,6 +32,7 @@ private:
     // Declared first, so it outlives the holder and the views the engine owns.
     std::unique_ptr<ApiService> m_service;
     std::unique_ptr<QQmlApplicationEngine> m_engine = std::make_unique<QQmlApplicationEngine>();
+    std::unique_ptr<ServiceStatus> m_serviceStatus;
 };
 
 }  // namespace pantalla

@@ -40,27 +40,27 @@ private Q_SLOTS:
         QTest::newRow("http on localhost") << pairing << u"http://LocalHost/device/"_s << QString();
         QTest::newRow("http elsewhere")
             << media << u"http://media.example.com/"_s
-            << u"PANTALLA_MEDIA_BASE_URL=\"http://media.example.com/\": must start with https://"_s;
+            << u"PANTALLA_MEDIA_BASE_URL=\"http://media.example.com/\": debe empezar por https://"_s;
         QTest::newRow("http on a host named like loopback")
-            << media << u"http://127.0.0.1.example.com/"_s << u"must start with https://"_s;
+            << media << u"http://127.0.0.1.example.com/"_s << u"debe empezar por https://"_s;
         QTest::newRow("ftp") << content << u"ftp://127.0.0.1/device/"_s
-                             << u"must start with https://"_s;
+                             << u"debe empezar por https://"_s;
         QTest::newRow("no host") << content << u"https:///device/"_s
-                                 << u"is not an absolute address"_s;
-        QTest::newRow("relative") << media << u"media/"_s << u"is not an absolute address"_s;
+                                 << u"no es una dirección absoluta"_s;
+        QTest::newRow("relative") << media << u"media/"_s << u"no es una dirección absoluta"_s;
         QTest::newRow("content without /device/")
-            << content << u"https://a.example/devices/"_s << u"must end in \"/device/\""_s;
+            << content << u"https://a.example/devices/"_s << u"debe terminar en \"/device/\""_s;
         QTest::newRow("content without final slash")
-            << content << u"https://a.example/device"_s << u"must end in \"/device/\""_s;
+            << content << u"https://a.example/device"_s << u"debe terminar en \"/device/\""_s;
         QTest::newRow("media without final slash")
             << media << u"https://a.example/media"_s
-            << u"PANTALLA_MEDIA_BASE_URL=\"https://a.example/media\": must end in \"/\""_s;
+            << u"PANTALLA_MEDIA_BASE_URL=\"https://a.example/media\": debe terminar en \"/\""_s;
         QTest::newRow("pairing without /device/")
-            << pairing << u"https://a.example/"_s << u"must end in \"/device/\""_s;
+            << pairing << u"https://a.example/"_s << u"debe terminar en \"/device/\""_s;
         QTest::newRow("credentials") << media << u"https://user:secret@a.example/"_s
-                                     << u"must not carry a user name or password"_s;
+                                     << u"no debe llevar usuario ni contraseña"_s;
         QTest::newRow("query") << media << u"https://a.example/?k=1"_s
-                               << u"must not have a query"_s;
+                               << u"no debe llevar consulta"_s;
     }
 
     void addresses() {
@@ -84,12 +84,57 @@ private Q_SLOTS:
         }
     }
 
+    void everyVariableIsRead_data() {
+        QTest::addColumn<QString>("variable");
+        for (const char* variable : DeploymentSettings::kVariables) {
+            QTest::newRow(variable) << QString::fromLatin1(variable);
+        }
+    }
+
+    // The list the settings file is checked against names only variables the
+    // player reads: a value none of them accepts is refused, naming the variable.
+    void everyVariableIsRead() {
+        QFETCH(QString, variable);
+        try {
+            (void)DeploymentSettings::fromEnvironment(environmentWith(variable, u"ninguno"_s));
+            QFAIL("a bad value was accepted");
+        } catch (const SettingsError& refused) {
+            QVERIFY2(QString::fromUtf8(refused.what()).startsWith(variable + u"=\"ninguno\": "_s),
+                     refused.what());
+        }
+    }
+
     void builtInAddressesWhenUnset() {
         const auto settings = DeploymentSettings::fromEnvironment(QProcessEnvironment());
         QVERIFY(settings.addresses.contentServiceBaseUrl.path().endsWith(u"/device/"_s));
         QVERIFY(settings.addresses.mediaBaseUrl.path().endsWith(u'/'));
         QVERIFY(settings.addresses.pairingBaseUrl.path().endsWith(u"/device/"_s));
         QVERIFY(!settings.windowSize);
+    }
+
+    void cacheLimit_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<qint64>("megabytes");  // 0: refused
+        QTest::newRow("unset") << QString() << qint64{4096};
+        QTest::newRow("512") << u"512"_s << qint64{512};
+        QTest::newRow("one") << u"1"_s << qint64{1};
+        QTest::newRow("zero") << u"0"_s << qint64{0};
+        QTest::newRow("negative") << u"-1"_s << qint64{0};
+        QTest::newRow("with a unit") << u"4GB"_s << qint64{0};
+        QTest::newRow("too many digits") << u"9999999999"_s << qint64{0};
+    }
+
+    void cacheLimit() {
+        QFETCH(QString, value);
+        QFETCH(qint64, megabytes);
+        try {
+            const auto settings = DeploymentSettings::fromEnvironment(
+                environmentWith(u"PANTALLA_CACHE_LIMIT_MB"_s, value));
+            QVERIFY2(megabytes > 0, "a bad limit was accepted");
+            QCOMPARE(settings.cacheLimitMegabytes, megabytes);
+        } catch (const SettingsError& refused) {
+            QVERIFY2(megabytes == 0, refused.what());
+        }
     }
 
     void window_data() {
@@ -144,7 +189,7 @@ private Q_SLOTS:
         } catch (const SettingsError& refused) {
             QVERIFY2(setting < 0, refused.what());
             QCOMPARE(QString::fromUtf8(refused.what()),
-                     u"PANTALLA_RENDERER=\"%1\": must be auto, gpu or software"_s.arg(value));
+                     u"PANTALLA_RENDERER=\"%1\": debe ser auto, gpu o software"_s.arg(value));
         }
     }
 
