@@ -21,7 +21,7 @@ bool isPlainFileName(const QString& name) {
 }  // namespace
 
 QString directory() {
-    const QString path = QDir::tempPath() + u'/' + QLatin1StringView(kFolderName);
+    QString path = QDir::tempPath() + u'/' + QLatin1StringView(kFolderName);
     if (!QDir().mkpath(path)) {
         throw std::runtime_error("no se puede crear la carpeta de la caché: " + path.toStdString());
     }
