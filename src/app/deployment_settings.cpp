@@ -26,7 +26,7 @@ QUrl readAddress(const QProcessEnvironment& environment, const AddressRule& rule
     if (value.isEmpty()) {
         value = QString::fromUtf8(rule.builtIn);
     }
-    const QUrl url(value, QUrl::StrictMode);
+    QUrl url(value, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty()) {
         refuse(rule.variable, value,
                QStringLiteral("no es una dirección absoluta con un servidor"));

@@ -15,7 +15,7 @@ namespace pantalla {
 // the output; none is dropped.
 class DiagnosticLog {
 public:
-    static constexpr qsizetype kBytesPerSecond = 12 * 1024;
+    static constexpr qsizetype kBytesPerSecond = qsizetype{12} * 1024;
 
     // The log of the process.
     static DiagnosticLog& instance();

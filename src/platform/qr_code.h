@@ -13,7 +13,7 @@ struct QrSymbol {
 
     [[nodiscard]] bool isEmpty() const { return width == 0; }
     [[nodiscard]] bool isDark(int column, int row) const {
-        return dark[static_cast<std::size_t>(row * width + column)];
+        return dark[static_cast<std::size_t>(row) * width + column];
     }
 };
 

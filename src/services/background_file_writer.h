@@ -26,8 +26,8 @@ class BackgroundFileWriter final : public BodySink {
 public:
     // Above this many bytes waiting for the disk the writer is full; it has room
     // again once the worker has brought them under the low mark.
-    static constexpr qint64 kHighMark = 16 * 1024 * 1024;
-    static constexpr qint64 kLowMark = 4 * 1024 * 1024;
+    static constexpr qint64 kHighMark = qint64{16} * 1024 * 1024;
+    static constexpr qint64 kLowMark = qint64{4} * 1024 * 1024;
 
     // Creates the temporary file at once; throws when it cannot be made.
     explicit BackgroundFileWriter(const QString& path);

@@ -31,8 +31,8 @@ QString validatorsPathOf(const QString& path) {
 }  // namespace
 
 QString directory() {
-    const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                         QStringLiteral("/pantalla/media");
+    QString path = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                   QStringLiteral("/pantalla/media");
     if (!QDir().mkpath(path)) {
         throw std::runtime_error("no se puede crear la carpeta de la caché: " + path.toStdString());
     }

@@ -30,7 +30,7 @@ constexpr int kEncodeTimeoutMs = 120'000;
 QImage drawFrame(int index) {
     const double t = double(index) / (kFramesPerSecond * kSeconds);
     QImage frame(kFrameSize, QImage::Format_RGB32);
-    frame.fill(QColor::fromHsvF(0.55 + 0.1 * t, 0.6, 0.35));
+    frame.fill(QColor::fromHsvF(static_cast<float>(0.55 + 0.1 * t), 0.6, 0.35));
     QPainter painter(&frame);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);

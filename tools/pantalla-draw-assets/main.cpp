@@ -48,8 +48,8 @@ QImage pairingBackground() {
 
     struct Pool {
         QPointF centre;
-        qreal radius;
-        int alpha;
+        qreal radius = 0;
+        int alpha = 0;
     };
     for (const Pool& pool :
          {Pool{{260, 880}, 620, 46}, Pool{{1650, 180}, 520, 38}, Pool{{1500, 980}, 380, 26}}) {
