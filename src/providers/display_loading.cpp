@@ -58,7 +58,10 @@ QCoro::Task<void> DisplayProvider::loadDisplay(QString displayId, bool silent) {
     }
     m_isLoading = false;
     notify();
-    co_await pruneCacheAfter(prefetched);
+    // Once a display's media are all cached, what it does not use may go.
+    if (prefetched.allCached) {
+        service().pruneCache(prefetched.cachedPaths);
+    }
 }
 
 QCoro::Task<bool> DisplayProvider::loadInitialDisplay(QString displayId) {
@@ -99,13 +102,6 @@ QCoro::Task<bool> DisplayProvider::loadInitialDisplay(QString displayId) {
     notify();
     // The pairing goes on at once; the refresh that follows keeps the cache in bounds.
     co_return !prefetched.cachedPaths.isEmpty();
-}
-
-// Once a display's media are all cached, what it does not use may go.
-QCoro::Task<void> DisplayProvider::pruneCacheAfter(const PrefetchOutcome& prefetched) {
-    if (prefetched.allCached && m_service) {
-        co_await m_service->pruneCache(prefetched.cachedPaths);
-    }
 }
 
 }  // namespace pantalla

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "models/display.h"
-#include "providers/media_prefetch.h"
 #include "services/api_service.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -80,7 +79,6 @@ protected:
     void notify() { Q_EMIT changed(); }
 
 private:
-    QCoro::Task<void> pruneCacheAfter(const PrefetchOutcome& prefetched);
     // The service the loads go through; throws when there is none.
     [[nodiscard]] ApiService& service() const;
 

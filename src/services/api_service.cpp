@@ -4,7 +4,7 @@
 #include "platform/diagnostic_log.h"
 #include "platform/log_categories.h"
 #include "platform/wall_clock.h"
-#include "services/disk_worker.h"
+#include "services/background_file_writer.h"
 #include "services/http_get.h"
 #include "services/media_cache.h"
 #include "services/response_text.h"
@@ -15,6 +15,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
+#include <QThreadPool>
 #include <QUrl>
 
 namespace pantalla {
@@ -101,7 +102,7 @@ QCoro::Task<QString> ApiService::downloadToTemp(QString url) {
     co_return path;
 }
 
-QCoro::Task<void> ApiService::pruneCache(QSet<QString> inUse) {
+void ApiService::pruneCache(const QSet<QString>& inUse) {
     QSet<QString> kept;
     for (const QString& path : inUse) {
         kept.insert(QFileInfo(path).fileName());
@@ -109,18 +110,28 @@ QCoro::Task<void> ApiService::pruneCache(QSet<QString> inUse) {
     for (const QString& path : m_downloads.targets()) {
         kept.insert(QFileInfo(path).fileName());
     }
-    const QString directory = MediaCache::directory();
-    // A named task: GCC 12 destroys a lambda made inside a co_await expression twice.
-    auto pruning = onDiskWorker([directory, kept, limits = m_cacheLimits, now = WallClock::now()] {
-        return pruneMediaCache(directory, kept, limits, now,
-                               [&directory] { return freeFractionOfDiskHolding(directory); });
+    // The removals are told on the GUI thread, also when the service is gone by then;
+    // at exit an untold end is simply dropped with the event queue.
+    BackgroundFileWriter::diskWorkers().start([directory = MediaCache::directory(), kept,
+                                               limits = m_cacheLimits, now = WallClock::now(),
+                                               self = QPointer<ApiService>(this)] {
+        std::vector<CacheRemoval> removed =
+            pruneMediaCache(directory, kept, limits, now,
+                            [&directory] { return freeFractionOfDiskHolding(directory); });
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [removed = std::move(removed), self] {
+                for (const CacheRemoval& removal : removed) {
+                    DiagnosticLog::instance().report(lcCache(),
+                                                     QStringLiteral("se borra de la caché %1: %2")
+                                                         .arg(removal.fileName, removal.reason));
+                }
+                if (self) {
+                    Q_EMIT self->cachePruned();
+                }
+            },
+            Qt::QueuedConnection);
     });
-    const std::vector<CacheRemoval> removed = co_await std::move(pruning);
-    for (const CacheRemoval& removal : removed) {
-        DiagnosticLog::instance().report(
-            lcCache(),
-            QStringLiteral("se borra de la caché %1: %2").arg(removal.fileName, removal.reason));
-    }
 }
 
 }  // namespace pantalla

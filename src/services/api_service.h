@@ -50,10 +50,13 @@ public:
     // plain file name (no request is sent then). Records the file's use.
     [[nodiscard]] QCoro::Task<QString> downloadToTemp(QString url);
 
-    // Removes from the media cache what its limits say, except the files in
-    // `inUse` (paths) and those being downloaded; one diagnostic line per file
-    // removed. The disk work runs off the GUI thread.
-    [[nodiscard]] QCoro::Task<void> pruneCache(QSet<QString> inUse);
+    // Starts removing from the media cache what its limits say, except the
+    // files in `inUse` (paths) and those being downloaded, on the disk worker;
+    // one diagnostic line per file removed, then `cachePruned`.
+    void pruneCache(const QSet<QString>& inUse);
+
+Q_SIGNALS:
+    void cachePruned();
 
 private:
     ServiceAddresses m_addresses;

@@ -28,6 +28,7 @@ struct Answer {
     int status = 0;
     QByteArray contentType;
     QByteArray body;
+    QByteArray etag;
 };
 
 // One service process, stopped when the object goes.
@@ -58,15 +59,20 @@ public:
     // http://127.0.0.1:PORT/ once the service listens; empty if it never did.
     [[nodiscard]] const QString& base() const { return m_base; }
 
-    Answer get(const QString& path) { return ask(path, false); }
+    Answer get(const QString& path, const QByteArray& ifNoneMatch = {}) {
+        return ask(path, false, ifNoneMatch);
+    }
     Answer post(const QString& path) { return ask(path, true); }
 
 private:
-    Answer ask(const QString& path, bool post) {
+    Answer ask(const QString& path, bool post, const QByteArray& ifNoneMatch = {}) {
         // The path goes out exactly as written, escapes and all.
         QNetworkRequest request(QUrl::fromEncoded((m_base + path).toUtf8(), QUrl::StrictMode));
         request.setHeader(QNetworkRequest::ContentTypeHeader,
                           u"application/x-www-form-urlencoded"_s);
+        if (!ifNoneMatch.isEmpty()) {
+            request.setRawHeader("If-None-Match", ifNoneMatch);
+        }
         std::unique_ptr<QNetworkReply> reply(post ? m_network.post(request, QByteArray())
                                                   : m_network.get(request));
         QSignalSpy finished(reply.get(), &QNetworkReply::finished);
@@ -74,7 +80,8 @@ private:
             return {};
         }
         return {reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
-                reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), reply->readAll()};
+                reply->header(QNetworkRequest::ContentTypeHeader).toByteArray(), reply->readAll(),
+                reply->rawHeader("ETag")};
     }
 
     QProcess m_process;
@@ -245,6 +252,12 @@ private:
     static void checkMedium(Service& service, pantalla::ElementType type, const QString& value) {
         const Answer medium = service.get(u"media/"_s + value);
         QVERIFY2(medium.status == 200, qPrintable(value));
+        // A player that holds the current copy gets 304 and no body; another tag, the file.
+        QVERIFY2(medium.etag.size() > 2, qPrintable(value));
+        const Answer current = service.get(u"media/"_s + value, medium.etag);
+        QCOMPARE(current.status, 304);
+        QVERIFY(current.body.isEmpty());
+        QCOMPARE(service.get(u"media/"_s + value, "\"other\"").body, medium.body);
         if (type == pantalla::ElementType::picture) {
             QVERIFY2(!QImage::fromData(medium.body).isNull(), qPrintable(value));
         } else {

@@ -261,7 +261,7 @@ private Q_SLOTS:
         QCOMPARE(documented, read);
         try {
             const DeploymentSettings settings = DeploymentSettings::fromEnvironment(examples);
-            QCOMPARE(settings.contentServiceBaseUrl,
+            QCOMPARE(settings.addresses.contentServiceBaseUrl,
                      QUrl(examples.value(u"PANTALLA_CONTENT_SERVICE_URL"_s)));
         } catch (const SettingsError& refused) {
             QFAIL(refused.what());

@@ -2,6 +2,7 @@
 #include "platform/diagnostic_log.h"
 #include "platform/wall_clock.h"
 #include "providers/display_provider.h"
+#include "services/background_file_writer.h"
 #include "services/media_cache.h"
 #include "support/loopback_http_server.h"
 #include "support/task_outcome.h"
@@ -12,6 +13,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTest>
 
 #include <nlohmann/json.hpp>
@@ -381,9 +383,14 @@ private Q_SLOTS:
         const QString stale = cachedFile(u"0123456789ab-stale.png"_s, 8);
         const QString recent = cachedFile(u"0123456789ab-recent.png"_s, 1);
         ConsoleCapture console;
+        QSignalSpy pruned(&service, &ApiService::cachePruned);
 
         QCoro::waitFor(provider.loadDisplay(u"abc"_s));
+        // The disk worker's work, then its report on this thread.
+        BackgroundFileWriter::diskWorkers().waitForDone();
+        QCoreApplication::processEvents();
 
+        QCOMPARE(pruned.size(), allCached ? 1 : 0);
         QCOMPARE(QFile::exists(stale), !allCached);
         QCOMPARE(QFile::exists(recent), !allCached);
         for (const auto& path : localPaths(*provider.display())) {

@@ -1,5 +1,6 @@
 #include "demo_service.h"
 
+#include <QCryptographicHash>
 #include <QHostAddress>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
@@ -57,7 +58,9 @@ DemoService::DemoService(PairingRegister& pairing, const MediaLibrary& media,
                        return pairingPage(id, request.method());
                    });
     m_server.route(u"/media/<arg>"_s, Method::Get,
-                   [this](const QString& name) { return mediaFile(name); });
+                   [this](const QString& name, const QHttpServerRequest& request) {
+                       return mediaFile(name, request.value("If-None-Match"));
+                   });
     m_server.afterRequest([](QHttpServerResponse&& response, const QHttpServerRequest& request) {
         std::printf("%s %s -> %d\n", methodName(request.method()),
                     qPrintable(request.url().path(QUrl::FullyEncoded)),
@@ -103,7 +106,10 @@ QHttpServerResponse DemoService::pairingPage(const QString& id, QHttpServerReque
             uR"(<form method="post"><button type="submit">Vincular esta pantalla</button></form>)"_s);
 }
 
-QHttpServerResponse DemoService::mediaFile(const QString& name) const {
+// Each file carries an ETag made from its content, and a request that names
+// the current one gets 304 without the body, as a media store answers a
+// player that revalidates its cached copy.
+QHttpServerResponse DemoService::mediaFile(const QString& name, const QByteArray& heldTag) const {
     if (!MediaLibrary::isValidName(name)) {
         return notFound();
     }
@@ -111,7 +117,14 @@ QHttpServerResponse DemoService::mediaFile(const QString& name) const {
     if (!item) {
         return notFound();
     }
-    return QHttpServerResponse(item->mimeType, item->content);
+    const QByteArray tag =
+        '"' + QCryptographicHash::hash(item->content, QCryptographicHash::Sha256).toHex().left(16) +
+        '"';
+    QHttpServerResponse response =
+        heldTag == tag ? QHttpServerResponse(QHttpServerResponder::StatusCode::NotModified)
+                       : QHttpServerResponse(item->mimeType, item->content);
+    response.setHeader("ETag", tag);
+    return response;
 }
 
 }  // namespace pantalla::demo

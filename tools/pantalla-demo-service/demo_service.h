@@ -14,7 +14,8 @@ namespace pantalla::demo {
 //   GET  /device/<id>/devices   404 until <id> is paired, then the sample document
 //   GET  /device/<id>/new       a page with a button that pairs <id>
 //   POST /device/<id>/new       pairs <id>
-//   GET  /media/<name>          a picture or the video of the library
+//   GET  /media/<name>          a picture or the video of the library (ETag; 304 for
+//                               an If-None-Match that names the current one)
 class DemoService {
 public:
     DemoService(PairingRegister& pairing, const MediaLibrary& media, Orientation orientation);
@@ -25,7 +26,7 @@ public:
 private:
     QHttpServerResponse devices(const QString& id);
     QHttpServerResponse pairingPage(const QString& id, QHttpServerRequest::Method method);
-    QHttpServerResponse mediaFile(const QString& name) const;
+    QHttpServerResponse mediaFile(const QString& name, const QByteArray& heldTag) const;
 
     PairingRegister& m_pairing;
     const MediaLibrary& m_media;
