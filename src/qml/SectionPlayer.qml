@@ -19,6 +19,8 @@ SeccionWidget {
 
     // Made with the section's first video and kept from then on, so that the
     // last picture of one video stays on show until the next one has its own.
+    // Its components stay unbound: Qt 6.4's Loader refuses a bound component
+    // in a view that is itself made by a delegate or a Loader.
     Loader {
         anchors.fill: parent
         active: player.contentKind === SeccionWidget.Video || player.videoController !== null

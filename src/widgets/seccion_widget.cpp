@@ -47,19 +47,6 @@ SeccionWidget::ContentKind contentKindOf(const ElementItem* element) {
     return SeccionWidget::ContentKind::None;
 }
 
-QVariantMap describe(const OverlayBox& box) {
-    return {
-        {QStringLiteral("text"), box.text},
-        {QStringLiteral("font"), box.font},
-        {QStringLiteral("color"), box.color},
-        {QStringLiteral("backgroundColor"), box.backgroundColor},
-        {QStringLiteral("x"), box.topLeft.x()},
-        {QStringLiteral("y"), box.topLeft.y()},
-        {QStringLiteral("width"), box.size.width()},
-        {QStringLiteral("height"), box.size.height()},
-    };
-}
-
 }  // namespace
 
 SeccionWidget::SeccionWidget(QQuickItem* parent) : QQuickItem(parent) {
@@ -207,11 +194,7 @@ void SeccionWidget::build() {
         Q_EMIT viewChanged();
     }
     // Overlays are made anew only when they differ, not with every new picture.
-    QVariantList overlays = describeOverlays();
-    if (overlays != m_overlays) {
-        m_overlays = std::move(overlays);
-        Q_EMIT overlaysChanged();
-    }
+    m_overlays.setBoxes(currentOverlayBoxes());
     describeVideo();
 }
 
@@ -302,18 +285,12 @@ std::int64_t SeccionWidget::totalDuration() const {
     return m_playlist ? m_playlist->totalDuration : 0;
 }
 
-QVariantList SeccionWidget::describeOverlays() {
-    QVariantList described;
+std::vector<OverlayBox> SeccionWidget::currentOverlayBoxes() {
     if (!m_playlist) {
-        return described;
+        return {};
     }
-    const auto boxes =
-        buildOverlays(m_playlist->overlays, size(), m_elapsedSeconds,
-                      [this](const QString& failure) { reportUnreadableColor(failure); });
-    for (const OverlayBox& box : boxes) {
-        described.append(describe(box));
-    }
-    return described;
+    return buildOverlays(m_playlist->overlays, size(), m_elapsedSeconds,
+                         [this](const QString& failure) { reportUnreadableColor(failure); });
 }
 
 // An overlay with an unreadable colour is left out of the section; the failure

@@ -4,6 +4,7 @@
 #include "platform/scheduler.h"
 #include "platform/video_player.h"
 #include "providers/display_provider.h"
+#include "widgets/overlay_box_model.h"
 #include "widgets/playlist_ref.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -13,7 +14,6 @@
 #include <QSet>
 #include <QSizeF>
 #include <QUrl>
-#include <QVariantList>
 
 #include <cstdint>
 #include <memory>
@@ -39,7 +39,7 @@ class SeccionWidget : public QQuickItem {
     Q_PROPERTY(bool isVertical READ isVertical NOTIFY viewChanged FINAL)
     Q_PROPERTY(ContentKind contentKind READ contentKind NOTIFY viewChanged FINAL)
     Q_PROPERTY(QUrl pictureSource READ pictureSource NOTIFY viewChanged FINAL)
-    Q_PROPERTY(QVariantList overlays READ overlays NOTIFY overlaysChanged FINAL)
+    Q_PROPERTY(pantalla::OverlayBoxModel* overlays READ overlays CONSTANT FINAL)
     Q_PROPERTY(QList<QUrl> precacheSources READ precacheSources NOTIFY precacheSourcesChanged FINAL)
     Q_PROPERTY(QString weatherText READ weatherText CONSTANT FINAL)
     Q_PROPERTY(
@@ -85,7 +85,7 @@ public:
 
     [[nodiscard]] ContentKind contentKind() const { return m_contentKind; }
     [[nodiscard]] const QUrl& pictureSource() const { return m_pictureSource; }
-    [[nodiscard]] const QVariantList& overlays() const { return m_overlays; }
+    [[nodiscard]] OverlayBoxModel* overlays() { return &m_overlays; }
     [[nodiscard]] const QList<QUrl>& precacheSources() const { return m_precacheSources; }
     [[nodiscard]] QString weatherText() const { return kWeatherText; }
     // The section's current video player: the latest one handed over.
@@ -116,7 +116,6 @@ Q_SIGNALS:
     void providerChanged();
     void cycleChanged();
     void viewChanged();
-    void overlaysChanged();
     void precacheSourcesChanged();
     void videoChanged();
 
@@ -148,7 +147,7 @@ private:
     [[nodiscard]] QUrl mediaBaseUrl() const;
     [[nodiscard]] std::size_t elementCount() const;
     [[nodiscard]] std::int64_t totalDuration() const;
-    [[nodiscard]] QVariantList describeOverlays();
+    [[nodiscard]] std::vector<OverlayBox> currentOverlayBoxes();
     void reportUnreadableColor(const QString& failure);
 
     std::shared_ptr<const Playlist> m_playlist;
@@ -166,7 +165,7 @@ private:
 
     ContentKind m_contentKind = ContentKind::None;
     QUrl m_pictureSource;
-    QVariantList m_overlays;
+    OverlayBoxModel m_overlays{this};
     QList<QUrl> m_precacheSources;
     QSet<QString> m_reportedFailures;
 
