@@ -4,7 +4,7 @@
 #include "widgets/color_text.h"
 #include "widgets/overlay_box_model.h"
 #include "widgets/overlay_boxes.h"
-#include "widgets/seccion_widget.h"
+#include "widgets/section_cycle.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -211,8 +211,8 @@ private Q_SLOTS:
     void aPlayerLogsAnUnreadableColourOnce() {
         VirtualTime time;
         ConsoleCapture console;
-        SeccionWidget player;
-        player.setSize(QSizeF(400, 200));
+        SectionCycle player;
+        player.setSectionSize(QSizeF(400, 200));
         player.setPlaylist(playlistOf({element(ElementType::weather, 100)},
                                       {overlay(u"ok"_s, u"#ffffff"_s, u"#000000"_s),
                                        overlay(u"bad"_s, u"#ffffff"_s, u"#00000G"_s)}));
@@ -221,7 +221,7 @@ private Q_SLOTS:
         player.build();
         time.advance(std::chrono::seconds(2));
         player.build();
-        QCOMPARE(player.contentKind(), SeccionWidget::ContentKind::Weather);
+        QCOMPARE(player.contentKind(), SectionCycle::ContentKind::Weather);
         QCOMPARE(player.overlays()->boxes().size(), std::size_t(1));
         QCOMPARE(player.overlays()->boxes().front().text, u"ok"_s);
         const auto logged = console.lines().filter(u"#00000G"_s);
