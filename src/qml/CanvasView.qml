@@ -21,14 +21,18 @@ Item {
         availableSize: Qt.size(canvas.width, canvas.height)
     }
 
+    // Its delegate stays unbound, like every component made inside the home
+    // screen's Loader under Qt 6.4; it takes its row through required properties.
     Repeater {
         model: layout
         delegate: SectionPlayer {
-            x: model.rect.x
-            y: model.rect.y
-            width: model.rect.width
-            height: model.rect.height
-            playlist: model.playlist
+            required property rect rect
+            required playlist
+
+            x: rect.x
+            y: rect.y
+            width: rect.width
+            height: rect.height
         }
     }
 }

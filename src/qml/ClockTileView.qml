@@ -1,12 +1,16 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Pantalla
 
 // The live clock: the local time, white, 48, bold, centred; not scaled with the section.
 Item {
-    property alias running: clock.running
+    id: tile
+
+    required property bool running
 
     ClockTile {
         id: clock
+        running: tile.running
     }
 
     Text {

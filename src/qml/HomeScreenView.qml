@@ -16,6 +16,8 @@ HomeScreenItem {
         pairingBaseUrl: item.pairingBaseUrl
     }
 
+    // Its components stay unbound: Qt 6.4's Loader refuses a bound component
+    // in a view that is not the root of its window.
     Loader {
         objectName: "homeScreenView"
         anchors.fill: parent

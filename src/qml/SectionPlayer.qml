@@ -11,37 +11,39 @@ SeccionWidget {
     Image {
         objectName: "picture"
         anchors.fill: parent
-        visible: player.contentKind === SeccionWidget.Picture
-        source: player.contentKind === SeccionWidget.Picture ? player.pictureSource : ""
+        visible: player.cycle.contentKind === SectionCycle.Picture
+        source: player.cycle.contentKind === SectionCycle.Picture ? player.cycle.pictureSource : ""
         fillMode: Image.Stretch
         asynchronous: true
     }
 
     // Made with the section's first video and kept from then on, so that the
     // last picture of one video stays on show until the next one has its own.
+    // Its components stay unbound: Qt 6.4's Loader refuses a bound component
+    // in a view that is itself made by a delegate or a Loader.
     Loader {
         anchors.fill: parent
-        active: player.contentKind === SeccionWidget.Video || player.videoController !== null
-        visible: player.contentKind === SeccionWidget.Video
+        active: player.cycle.contentKind === SectionCycle.Video || player.cycle.videoController !== null
+        visible: player.cycle.contentKind === SectionCycle.Video
         sourceComponent: VideoContentView {
-            section: player
+            cycle: player.cycle
         }
     }
 
     ClockTileView {
         anchors.fill: parent
-        running: player.contentKind === SeccionWidget.Clock
+        running: player.cycle.contentKind === SectionCycle.Clock
         visible: running
     }
 
     WeatherTileView {
         anchors.fill: parent
-        text: player.weatherText
-        visible: player.contentKind === SeccionWidget.Weather
+        text: player.cycle.weatherText
+        visible: player.cycle.contentKind === SectionCycle.Weather
     }
 
     Repeater {
-        model: player.overlays
+        model: player.cycle.overlays
         delegate: OverlayBoxView {}
     }
 
@@ -54,7 +56,7 @@ SeccionWidget {
             objectName: "precache" + index
             visible: false
             asynchronous: true
-            source: index < player.precacheSources.length ? player.precacheSources[index] : ""
+            source: index < player.cycle.precacheSources.length ? player.cycle.precacheSources[index] : ""
         }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Pantalla
 
@@ -8,19 +9,19 @@ import Pantalla
 Item {
     id: content
 
-    required property SeccionWidget section
-    readonly property size box: section.videoBox
+    required property SectionCycle cycle
+    readonly property size box: cycle.videoBox
 
     VideoFailureIcon {
         objectName: "videoFailureIcon"
         anchors.centerIn: parent
-        visible: content.section.videoContent === SeccionWidget.VideoFailureIcon
+        visible: content.cycle.videoContent === SectionCycle.VideoFailureIcon
     }
 
     VideoSurface {
         objectName: "videoSurface"
-        visible: content.section.videoContent === SeccionWidget.VideoPicture
-        player: content.section.videoController
+        visible: content.cycle.videoContent === SectionCycle.VideoPicture
+        player: content.cycle.videoController
         width: content.box.width
         height: content.box.height
         transform: Scale {

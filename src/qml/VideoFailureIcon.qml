@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // The sign of a video that could not start: a red exclamation mark in a circle

@@ -10,6 +10,8 @@ Item {
 
     property VideoPlayer player
 
+    // Its components stay unbound: Qt 6.4's Loader refuses a bound component
+    // in a view that is itself made by a Loader.
     Loader {
         id: drawing
         anchors.fill: parent

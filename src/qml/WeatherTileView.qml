@@ -1,13 +1,16 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // The weather tile: a fixed text, white, 42, centred; not scaled with the section.
 Item {
-    property alias text: label.text
+    id: tile
+
+    required property string text
 
     Text {
-        id: label
         objectName: "weatherText"
         anchors.centerIn: parent
+        text: tile.text
         color: "white"
         font.pixelSize: 42
     }

@@ -23,11 +23,14 @@ struct OverlayBox {
     QColor backgroundColor;
     QPointF topLeft;
     QSizeF size;  // the measured text plus the margins left and right
+
+    friend bool operator==(const OverlayBox&, const OverlayBox&) = default;
 };
 
-// Inner margin of a box, left and right; none above or below.
+// Inner margin of a box, left and right; none above or below. The views read
+// both measures through OverlayStyle.
 inline constexpr double kOverlayMargin = 5.0;
-inline constexpr double kOverlayRadius = 8.0;
+inline constexpr double kOverlayRadius = 8.0;  // of the box's rounded corners
 
 // Shown while the overlay is active and the count of seconds lies in its window, both ends
 // included.

@@ -99,7 +99,7 @@ QList<SeccionWidget*> sectionPlayers(QQuickItem* root) {
         auto* player = qobject_cast<SeccionWidget*>(child);
         if (player == nullptr) {
             found += sectionPlayers(child);
-        } else if (!player->isDisposed()) {
+        } else if (!player->cycle()->isDisposed()) {
             found.append(player);
         }
     }

@@ -2,9 +2,11 @@
 #include "support/records.h"
 #include "support/test_environment.h"
 #include "widgets/color_text.h"
+#include "widgets/overlay_box_model.h"
 #include "widgets/overlay_boxes.h"
-#include "widgets/seccion_widget.h"
+#include "widgets/section_cycle.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace pantalla;
@@ -209,8 +211,8 @@ private Q_SLOTS:
     void aPlayerLogsAnUnreadableColourOnce() {
         VirtualTime time;
         ConsoleCapture console;
-        SeccionWidget player;
-        player.setSize(QSizeF(400, 200));
+        SectionCycle player;
+        player.setSectionSize(QSizeF(400, 200));
         player.setPlaylist(playlistOf({element(ElementType::weather, 100)},
                                       {overlay(u"ok"_s, u"#ffffff"_s, u"#000000"_s),
                                        overlay(u"bad"_s, u"#ffffff"_s, u"#00000G"_s)}));
@@ -219,12 +221,66 @@ private Q_SLOTS:
         player.build();
         time.advance(std::chrono::seconds(2));
         player.build();
-        QCOMPARE(player.contentKind(), SeccionWidget::ContentKind::Weather);
-        QCOMPARE(player.overlays().size(), 1);
-        QCOMPARE(player.overlays().front().toMap().value(u"text"_s).toString(), u"ok"_s);
+        QCOMPARE(player.contentKind(), SectionCycle::ContentKind::Weather);
+        QCOMPARE(player.overlays()->boxes().size(), std::size_t(1));
+        QCOMPARE(player.overlays()->boxes().front().text, u"ok"_s);
         const auto logged = console.lines().filter(u"#00000G"_s);
         QCOMPARE(logged.size(), 3 + 1);  // the colour line of each of three builds, and one failure
         QCOMPARE(console.lines().count(u"#00000G"_s), 3);
+    }
+
+    // What a view's delegate is given for each box, by role name.
+    void theModelGivesEachBoxItsRoles() {
+        OverlayBox box;
+        box.text = u"Turno A-42"_s;
+        box.font.setPixelSize(31);
+        box.color = QColor(1, 2, 3);
+        box.backgroundColor = QColor(4, 5, 6, 7);
+        box.topLeft = QPointF(-5.5, 12.25);
+        box.size = QSizeF(80.5, 20);
+        OverlayBoxModel model;
+        model.setBoxes({box});
+        QCOMPARE(model.rowCount(), 1);
+        const QHash<int, QByteArray> roles = model.roleNames();
+        const auto at = [&](const QByteArray& name) {
+            return model.data(model.index(0), roles.key(name, -1));
+        };
+        QCOMPARE(at("text").toString(), box.text);
+        QCOMPARE(at("font").value<QFont>().pixelSize(), 31);
+        QCOMPARE(at("textColor").value<QColor>(), box.color);
+        QCOMPARE(at("backgroundColor").value<QColor>(), box.backgroundColor);
+        QCOMPARE(at("box").toRectF(), QRectF(-5.5, 12.25, 80.5, 20));
+        QVERIFY(!model.data(model.index(1), roles.key("text")).isValid());
+    }
+
+    // A build that changes nothing tells the views nothing; a changed box is
+    // told as that row alone; boxes that come or go make the rows anew.
+    void theModelTellsOnlyWhatChanged() {
+        OverlayBox first;
+        first.text = u"uno"_s;
+        OverlayBox second;
+        second.text = u"dos"_s;
+        OverlayBoxModel model;
+        model.setBoxes({first, second});
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+        model.setBoxes({first, second});
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(reset.count(), 0);
+
+        second.topLeft = QPointF(3, 4);
+        model.setBoxes({first, second});
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.front().at(0).toModelIndex().row(), 1);
+        QCOMPARE(changed.front().at(1).toModelIndex().row(), 1);
+        QCOMPARE(model.boxes().at(1).topLeft, QPointF(3, 4));
+        QCOMPARE(reset.count(), 0);
+
+        model.setBoxes({second});
+        QCOMPARE(reset.count(), 1);
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.boxes().front().text, u"dos"_s);
     }
 };
 

@@ -1,7 +1,8 @@
 #include "support/records.h"
 #include "support/test_environment.h"
-#include "widgets/seccion_widget.h"
+#include "widgets/section_cycle.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace pantalla;
@@ -31,10 +32,10 @@ class SectionCycleTest : public QObject {
 private:
     std::unique_ptr<VirtualTime> m_time;
     std::unique_ptr<ConsoleCapture> m_console;
-    std::unique_ptr<SeccionWidget> m_player;
+    std::unique_ptr<SectionCycle> m_player;
 
-    SeccionWidget& startWith(std::shared_ptr<Playlist> playlist) {
-        m_player = std::make_unique<SeccionWidget>();
+    SectionCycle& startWith(std::shared_ptr<Playlist> playlist) {
+        m_player = std::make_unique<SectionCycle>();
         m_player->setPlaylist(std::move(playlist));
         m_player->start();
         return *m_player;
@@ -148,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(m_console->lines(), QStringList{kReset});
         QCOMPARE(player.currentIndex(), 0);
         QCOMPARE(player.elapsedSeconds(), 0);
-        QCOMPARE(player.contentKind(), SeccionWidget::ContentKind::Picture);
+        QCOMPARE(player.contentKind(), SectionCycle::ContentKind::Picture);
         // Element 0 of the new playlist was armed by the reset: 7 seconds.
         advanceSeconds(6);
         QCOMPARE(player.currentIndex(), 0);
@@ -165,7 +166,7 @@ private Q_SLOTS:
         player.setPlaylist(
             playlistOf({element(ElementType::weather, 20), element(ElementType::clock, 20)}));
         player.build();
-        QCOMPARE(player.contentKind(), SeccionWidget::ContentKind::Weather);
+        QCOMPARE(player.contentKind(), SectionCycle::ContentKind::Weather);
         advanceSeconds(6);
         QCOMPARE(player.currentIndex(), 0);
         advanceSeconds(1);  // the picture's ten seconds, not the weather's twenty
@@ -220,7 +221,7 @@ private Q_SLOTS:
         QCOMPARE(player.currentIndex(), 0);
         m_console->clear();
         player.build();
-        QCOMPARE(player.contentKind(), SeccionWidget::ContentKind::None);
+        QCOMPARE(player.contentKind(), SectionCycle::ContentKind::None);
         QVERIFY(m_console->lines().isEmpty());
     }
 
@@ -263,10 +264,49 @@ private Q_SLOTS:
         QCOMPARE(player.pictureSource(), QUrl(u"https://media.example/store/dir/b%20c.png"_s));
     }
 
+    // What the view is asked for: a build at its next frame after a change that
+    // redraws, and none for a counted second, after which only overlays can change.
+    void asksItsViewForABuildOnlyWhenTheStateChanges() {
+        ScriptedDisplayProvider holder;
+        m_player = std::make_unique<SectionCycle>();
+        SectionCycle& player = *m_player;
+        QSignalSpy requested(&player, &SectionCycle::buildRequested);
+        QSignalSpy counted(&player, &SectionCycle::secondCounted);
+        player.setPlaylist(
+            playlistOf({element(ElementType::picture, 2), element(ElementType::clock, 5)}));
+        player.setProvider(&holder);
+        player.setSectionSize(QSizeF(300, 200));
+        QCOMPARE(requested.count(), 3);
+        player.setSectionSize(QSizeF(300, 200));
+        player.setPlaylist(player.playlist());
+        player.setProvider(&holder);
+        QCOMPARE(requested.count(), 3);
+
+        player.start();
+        requested.clear();
+        advanceSeconds(1);
+        QCOMPARE(counted.count(), 1);
+        QCOMPARE(requested.count(), 0);
+        advanceSeconds(1);  // the picture's turn ends: the clock comes
+        QCOMPARE(counted.count(), 2);
+        QCOMPARE(requested.count(), 1);
+        holder.notify();
+        QCOMPARE(requested.count(), 2);
+
+        player.dispose();
+        requested.clear();
+        counted.clear();
+        player.setSectionSize(QSizeF(10, 10));
+        holder.notify();
+        advanceSeconds(5);
+        QCOMPARE(requested.count(), 0);
+        QCOMPARE(counted.count(), 0);
+    }
+
     void readsTheVerticalFlagFromTheHolder() {
         ScriptedDisplayProvider holder;
         holder.setDisplay(displayOf({section(0, 0, 10, 10)}, true));
-        m_player = std::make_unique<SeccionWidget>();
+        m_player = std::make_unique<SectionCycle>();
         m_player->setProvider(&holder);
         m_player->setPlaylist(playlistOf({element(ElementType::clock, 5)}));
         QVERIFY(!m_player->isVertical());

@@ -2,7 +2,7 @@
 #include "support/fake_video_player.h"
 #include "support/records.h"
 #include "support/test_environment.h"
-#include "widgets/seccion_widget.h"
+#include "widgets/section_cycle.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -15,7 +15,7 @@ using namespace std::chrono_literals;
 namespace {
 
 using Request = FakeVideoPlayer::Request;
-using VideoContent = SeccionWidget::VideoContent;
+using VideoContent = SectionCycle::VideoContent;
 
 const QStringList kStartCalls{u"initialize"_s, u"volume 0"_s, u"looping off"_s, u"play"_s};
 
@@ -34,13 +34,13 @@ private:
     std::unique_ptr<VirtualTime> m_time;
     std::unique_ptr<ConsoleCapture> m_console;
     std::unique_ptr<FakeVideoPlayers> m_players;
-    std::unique_ptr<SeccionWidget> m_section;
+    std::unique_ptr<SectionCycle> m_section;
     // Where videos without a cached copy are read from.
     ApiService m_service{{{}, QUrl(u"https://media.example/store/"_s), {}}};
     DisplayProvider m_holder{&m_service};
 
-    SeccionWidget& startWith(std::shared_ptr<Playlist> playlist) {
-        m_section = std::make_unique<SeccionWidget>();
+    SectionCycle& startWith(std::shared_ptr<Playlist> playlist) {
+        m_section = std::make_unique<SectionCycle>();
         m_section->setProvider(&m_holder);
         m_section->setPlaylist(std::move(playlist));
         m_section->start();
@@ -94,7 +94,7 @@ private Q_SLOTS:
     void theHandOverWaitsUntilTheNewPlayerIsInitialisedAndMuted() {
         auto& section = startWith(playlistOf({video()}));
         section.build();
-        QCOMPARE(section.contentKind(), SeccionWidget::ContentKind::Video);
+        QCOMPARE(section.contentKind(), SectionCycle::ContentKind::Video);
         QCOMPARE(section.videoContent(), VideoContent::NoVideo);
         QCOMPARE(section.videoController(), nullptr);
 
@@ -123,7 +123,7 @@ private Q_SLOTS:
 
         // The hand-over: the previous player is released before the new one is seen.
         QList<std::pair<VideoPlayer*, bool>> changes;
-        connect(&section, &SeccionWidget::videoChanged, this, [&] {
+        connect(&section, &SectionCycle::videoChanged, this, [&] {
             changes.append({section.videoController(), first.isReleased()});
         });
         second.finish(Request::Volume);
@@ -151,7 +151,7 @@ private Q_SLOTS:
 
         // During the picture the ended player stays current, paused at its end.
         section.build();
-        QCOMPARE(section.contentKind(), SeccionWidget::ContentKind::Picture);
+        QCOMPARE(section.contentKind(), SectionCycle::ContentKind::Picture);
         QCOMPARE(section.videoController(), &first);
         QVERIFY(!first.isReleased());
         QCOMPARE(first.position(), first.duration());
@@ -160,7 +160,7 @@ private Q_SLOTS:
         m_time->advance(5s);
         QCOMPARE(section.currentIndex(), 2);
         section.build();
-        QCOMPARE(section.contentKind(), SeccionWidget::ContentKind::Video);
+        QCOMPARE(section.contentKind(), SectionCycle::ContentKind::Video);
         QCOMPARE(m_players->made().size(), 2);
         QCOMPARE(player(1).source().fileName(), u"b.mp4"_s);
         QCOMPARE(section.videoController(), &first);
@@ -244,7 +244,7 @@ private Q_SLOTS:
         QCOMPARE(section.currentIndex(), 2);
         QVERIFY(!section.videoFailed());
         section.build();
-        QCOMPARE(section.contentKind(), SeccionWidget::ContentKind::Clock);
+        QCOMPARE(section.contentKind(), SectionCycle::ContentKind::Clock);
         QCOMPARE(m_players->made().size(), 2);
         QCOMPARE(m_console->lines().filter(u"rror"_s), QStringList());  // nothing is written
     }
@@ -266,7 +266,7 @@ private Q_SLOTS:
         QCOMPARE(section.videoController(), &second);
         first.finishInitialize(10s);
         // Told to the view even though nothing else of the description changes.
-        QSignalSpy described(&section, &SeccionWidget::videoChanged);
+        QSignalSpy described(&section, &SectionCycle::videoChanged);
         first.finish(Request::Volume);
         QCOMPARE(section.videoController(), &first);
         QCOMPARE(described.count(), 1);
@@ -366,7 +366,7 @@ private Q_SLOTS:
         QFETCH(QSizeF, box);
         ScriptedDisplayProvider holder;
         holder.setDisplay(displayOf({}, vertical));
-        m_section = std::make_unique<SeccionWidget>();
+        m_section = std::make_unique<SectionCycle>();
         m_section->setProvider(&holder);
         m_section->setPlaylist(playlistOf({video()}));
         m_section->start();

@@ -212,7 +212,7 @@ private Q_SLOTS:
                         section(10, 0, 10, 10, solid(u"blue"_s, Qt::blue))}));
         const QList<QPointer<SeccionWidget>> first{players()[0], players()[1]};
         m_time->advance(3s);
-        QCOMPARE(first[0]->elapsedSeconds(), 3);
+        QCOMPARE(first[0]->cycle()->elapsedSeconds(), 3);
 
         auto newer = solid(u"green"_s, Qt::green);
         show(displayOf({section(0, 0, 10, 10, newer),
@@ -223,8 +223,8 @@ private Q_SLOTS:
         QCOMPARE(placed[0], first[0].data());
         QCOMPARE(placed[1], first[1].data());
         QCOMPARE(placed[0]->playlistRef().playlist, std::shared_ptr<const Playlist>(newer));
-        QCOMPARE(placed[0]->elapsedSeconds(), 3);
-        QCOMPARE(placed[2]->elapsedSeconds(), 0);
+        QCOMPARE(placed[0]->cycle()->elapsedSeconds(), 3);
+        QCOMPARE(placed[2]->cycle()->elapsedSeconds(), 0);
         QCOMPARE(placed[2]->position(), QPointF(600, 0));
         QTRY_COMPARE(frame().pixelColor(150, 150), QColor(Qt::green));
         QTRY_COMPARE(frame().pixelColor(750, 150), QColor(Qt::red));
@@ -232,8 +232,8 @@ private Q_SLOTS:
         const QPointer<SeccionWidget> third = placed[2];
         QCOMPARE(m_time->scheduler().activeTimers(), 6);  // a tick and a picture's turn each
         show(displayOf({section(0, 0, 10, 10, newer)}));
-        QVERIFY(!third || third->isDisposed());
-        QVERIFY(!first[1] || first[1]->isDisposed());
+        QVERIFY(!third || third->cycle()->isDisposed());
+        QVERIFY(!first[1] || first[1]->cycle()->isDisposed());
         QCOMPARE(m_time->scheduler().activeTimers(), 2);
         QCOMPARE(players().size(), 1);
         QCOMPARE(players()[0], first[0].data());

@@ -85,8 +85,8 @@ private Q_SLOTS:
         QCOMPARE(players.size(), 1);
         SeccionWidget* section = players.first();
 
-        QTRY_VERIFY_WITH_TIMEOUT(section->videoController() != nullptr, kPatience);
-        VideoPlayer* player = section->videoController();
+        QTRY_VERIFY_WITH_TIMEOUT(section->cycle()->videoController() != nullptr, kPatience);
+        VideoPlayer* player = section->cycle()->videoController();
         const auto* audio = player->findChild<QAudioOutput*>();
         QVERIFY(audio);
         QCOMPARE(audio->volume(), 0.0f);
@@ -100,11 +100,11 @@ private Q_SLOTS:
             QVERIFY2(isClipColour(frame.pixelColor(point)),
                      qPrintable(frame.pixelColor(point).name()));
         }
-        QCOMPARE(section->currentIndex(), 0);
+        QCOMPARE(section->cycle()->currentIndex(), 0);
 
         // At its end the section moves on; the ended player stays current.
-        QTRY_COMPARE_WITH_TIMEOUT(section->currentIndex(), 1, kPatience);
-        QCOMPARE(section->videoController(), player);
+        QTRY_COMPARE_WITH_TIMEOUT(section->cycle()->currentIndex(), 1, kPatience);
+        QCOMPARE(section->cycle()->videoController(), player);
         QCOMPARE(player->position(), player->duration());
         QCOMPARE(player->duration(), VideoPlayer::Microseconds(1s));
     }
@@ -123,8 +123,8 @@ private Q_SLOTS:
         // Receives the recording's calls; frames still queued when the test ends go with it.
         QObject recording;
         QSet<VideoPlayer*> players;
-        connect(section, &SeccionWidget::videoChanged, &recording,
-                [&] { players.insert(section->videoController()); });
+        connect(section->cycle(), &SectionCycle::videoChanged, &recording,
+                [&] { players.insert(section->cycle()->videoController()); });
         int frames = 0;
         int black = 0;
         int withoutVideo = 0;
@@ -159,7 +159,8 @@ private Q_SLOTS:
         // The surface draws the newest player, not the one of the first run.
         QQuickItem* surface = findItem(window->contentItem(), u"videoSurface"_s);
         QVERIFY(surface);
-        QCOMPARE(surface->property("player").value<VideoPlayer*>(), section->videoController());
+        QCOMPARE(surface->property("player").value<VideoPlayer*>(),
+                 section->cycle()->videoController());
         QCOMPARE(black, 0);
         QCOMPARE(withoutVideo, 0);
     }
@@ -180,8 +181,8 @@ private Q_SLOTS:
                                  element(ElementType::clock, 5)}))}));
         SeccionWidget* section = sectionPlayers(window->contentItem()).value(0);
         QVERIFY(section);
-        QTRY_VERIFY_WITH_TIMEOUT(section->videoFailed(), kPatience);
-        QCOMPARE(section->videoController(), nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(section->cycle()->videoFailed(), kPatience);
+        QCOMPARE(section->cycle()->videoController(), nullptr);
 
         // The icon, 50 across and centred: the exclamation mark's bar in the
         // middle and the ring around it, with nothing red in between.
@@ -201,10 +202,10 @@ private Q_SLOTS:
         QVERIFY(!isFailureRed(frame.pixelColor(200, 200 + 30)));
 
         m_time->advance(1999ms);
-        QCOMPARE(section->currentIndex(), 0);
+        QCOMPARE(section->cycle()->currentIndex(), 0);
         m_time->advance(1ms);
-        QCOMPARE(section->currentIndex(), 1);
-        QVERIFY(!section->videoFailed());
+        QCOMPARE(section->cycle()->currentIndex(), 1);
+        QVERIFY(!section->cycle()->videoFailed());
     }
 };
 

@@ -1,6 +1,6 @@
 // The video elements of a section: starting a player for the current element,
 // handing it over, noticing its end, and letting go of players.
-#include "widgets/seccion_widget.h"
+#include "widgets/section_cycle.h"
 
 #include "platform/diagnostic_log.h"
 #include "platform/log_categories.h"
@@ -23,15 +23,15 @@ QCoro::Task<> switchLoopingOff(VideoPlayer& player) {
 
 }  // namespace
 
-void SeccionWidget::initVideoPlayer() {
+void SectionCycle::initVideoPlayer() {
     startVideo();
 }
 
 // Each start runs on its own; starts may overlap, and the one that reaches its
 // hand-over last leaves its player current. A start that outlives its section
 // touches nothing of it and drops (so releases) the player it made.
-QCoro::Task<> SeccionWidget::startVideo() {
-    const QPointer<SeccionWidget> self(this);
+QCoro::Task<> SectionCycle::startVideo() {
+    const QPointer<SectionCycle> self(this);
     const ElementItem* element = currentElement();
     if (m_disposed || element == nullptr) {
         co_return;
@@ -70,24 +70,24 @@ QCoro::Task<> SeccionWidget::startVideo() {
     }
 }
 
-bool SeccionWidget::outlived(const QPointer<SeccionWidget>& self) {
+bool SectionCycle::outlived(const QPointer<SectionCycle>& self) {
     return self.isNull() || self->m_disposed;
 }
 
 // The previous player goes first, so that its picture stays on show until the
 // new player is ready; then the new one becomes current in one change.
-void SeccionWidget::handOver(VideoPlayerPtr player) {
+void SectionCycle::handOver(VideoPlayerPtr player) {
     m_startingPlayers.removeAll(player.get());
     if (m_videoController) {
         m_videoController->detachListener(this);
         disconnect(m_videoController.get(), &VideoPlayer::stateChanged, this,
-                   &SeccionWidget::describeVideo);
+                   &SectionCycle::describeVideo);
         m_videoController.reset();
     }
     m_videoController = std::move(player);
     m_videoFailed = false;
     connect(m_videoController.get(), &VideoPlayer::stateChanged, this,
-            &SeccionWidget::describeVideo);
+            &SectionCycle::describeVideo);
     Q_EMIT cycleChanged();
     describeVideo();
     requestBuild();
@@ -97,7 +97,7 @@ void SeccionWidget::handOver(VideoPlayerPtr player) {
 // The icon shows at once; the cycle moves on after a pause, even when the
 // element has changed in the meantime. The call is not cancelled, but it ends
 // with the section.
-void SeccionWidget::failVideoStart() {
+void SectionCycle::failVideoStart() {
     m_videoFailed = true;
     Q_EMIT cycleChanged();
     describeVideo();
@@ -112,7 +112,7 @@ void SeccionWidget::failVideoStart() {
                               done});
 }
 
-void SeccionWidget::checkVideoEnd() {
+void SectionCycle::checkVideoEnd() {
     if (!m_videoController) {
         return;
     }
@@ -125,7 +125,7 @@ void SeccionWidget::checkVideoEnd() {
 
 // Part of disposal. Starting players are released too: their starts then end
 // at once, without touching the section.
-void SeccionWidget::releaseVideoPlayer() {
+void SectionCycle::releaseVideoPlayer() {
     if (m_videoController) {
         m_videoController->detachListener(this);
         disconnect(m_videoController.get(), nullptr, this, nullptr);
@@ -139,7 +139,7 @@ void SeccionWidget::releaseVideoPlayer() {
     }
 }
 
-void SeccionWidget::describeVideo() {
+void SectionCycle::describeVideo() {
     VideoContent content = VideoContent::NoVideo;
     QSizeF box;
     if (m_videoFailed) {
