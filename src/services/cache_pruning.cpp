@@ -52,8 +52,8 @@ std::vector<CacheRemoval> pruneMediaCache(const QString& directory, const QSet<Q
     }
     for (const QFileInfo& file : kept) {
         if (total > limits.maxBytes) {
-            take(file,
-                 QStringLiteral("la caché supera %1 MB").arg(limits.maxBytes / (qint64{1024} * 1024)));
+            take(file, QStringLiteral("la caché supera %1 MB")
+                           .arg(limits.maxBytes / (qint64{1024} * 1024)));
         } else if (freeFraction() < limits.minFreeFraction) {
             take(file, QStringLiteral("queda menos del %1 % del disco libre")
                            .arg(limits.minFreeFraction * 100));

@@ -1,4 +1,5 @@
 #include "support/loopback_http_server.h"
+#include "support/outside_checks.h"
 #include "support/qr_reader.h"
 #include "support/x_server.h"
 
@@ -22,20 +23,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kTitle = u"Pantalla de Sala de Espera"_s;
-
-// Polls `condition` on the wall clock (each look at the server can take a while)
-// until it holds or `timeout` has passed, serving this process's events meanwhile.
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::milliseconds timeout) {
-    const QDeadlineTimer deadline(timeout);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QTest::qWait(100);
-    }
-    return true;
-}
 
 // The real player, started as it is deployed (no PANTALLA_WINDOW) on `server`,
 // with its own store, cache and temporary files, asking `service`.
@@ -103,23 +90,6 @@ QRect playerWindow(const XServer& server) {
 // What the screen shows: the text of the QR codes read on it.
 QString qrCodesOnScreen(const XServer& server) {
     return QString::fromUtf8(readQrCodes(server.grab())).trimmed();
-}
-
-// The pairing picture reaches every corner; the bare server's own root is black.
-bool cornersPainted(const QImage& screen) {
-    if (screen.isNull()) {
-        return false;
-    }
-    const int right = screen.width() - 1;
-    const int bottom = screen.height() - 1;
-    for (const QPoint corner :
-         {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)}) {
-        const QRgb pixel = screen.pixel(corner);
-        if (qRed(pixel) + qGreen(pixel) + qBlue(pixel) < 40) {
-            return false;
-        }
-    }
-    return true;
 }
 
 }  // namespace

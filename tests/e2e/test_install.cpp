@@ -1,5 +1,6 @@
 #include "app/deployment_settings.h"
 #include "support/loopback_http_server.h"
+#include "support/outside_checks.h"
 #include "support/player_process.h"
 #include "support/process_run.h"
 #include "support/qr_reader.h"
@@ -37,18 +38,7 @@ bool near(QRgb pixel, QRgb wanted) {
 }
 
 bool cornersShow(const QImage& screen, QRgb colour) {
-    if (screen.isNull()) {
-        return false;
-    }
-    const int right = screen.width() - 1;
-    const int bottom = screen.height() - 1;
-    for (const QPoint corner :
-         {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)}) {
-        if (!near(screen.pixel(corner), colour)) {
-            return false;
-        }
-    }
-    return true;
+    return eachCorner(screen, [colour](QRgb pixel) { return near(pixel, colour); });
 }
 
 // The files under `root`, relative to it.

@@ -1,5 +1,6 @@
 #include "support/loopback_http_server.h"
 #include "support/notify_socket.h"
+#include "support/outside_checks.h"
 #include "support/player_process.h"
 #include "support/x_server.h"
 
@@ -17,23 +18,6 @@ using namespace std::chrono_literals;
 namespace {
 
 using Messages = QList<QByteArray>;
-
-// The pairing picture reaches every corner; the bare server's own root is black.
-bool cornersPainted(const QImage& screen) {
-    if (screen.isNull()) {
-        return false;
-    }
-    const int right = screen.width() - 1;
-    const int bottom = screen.height() - 1;
-    for (const QPoint corner :
-         {QPoint(0, 0), QPoint(right, 0), QPoint(0, bottom), QPoint(right, bottom)}) {
-        const QRgb pixel = screen.pixel(corner);
-        if (qRed(pixel) + qGreen(pixel) + qBlue(pixel) < 40) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // The player's window is mapped over the whole of the server's screen.
 bool shownFullScreen(const XServer& server) {

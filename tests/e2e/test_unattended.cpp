@@ -1,4 +1,5 @@
 #include "support/demo_service_process.h"
+#include "support/outside_checks.h"
 #include "support/player_process.h"
 #include "support/qr_reader.h"
 #include "support/x_server.h"
@@ -18,19 +19,6 @@ using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Polls an outside process's doing until `condition` holds or `timeout` passes.
-template <typename Condition>
-bool waitFor(Condition condition, std::chrono::milliseconds timeout) {
-    const QDeadlineTimer deadline(timeout);
-    while (!condition()) {
-        if (deadline.hasExpired()) {
-            return false;
-        }
-        QTest::qWait(100);
-    }
-    return true;
-}
 
 // Whether the screen shows content: on a coarse grid, many colours and mostly
 // not black (the loading view is black around its indicator), and no code to
