@@ -29,6 +29,20 @@ class ApiServiceTest : public QObject {
     std::unique_ptr<LoopbackHttpServer> m_server;
     std::unique_ptr<ApiService> m_api;
 
+    // A fetch and a download whose requests the server takes and never answers.
+    struct Stalled {
+        QCoro::Task<Outcome<nlohmann::json>> fetch;
+        QCoro::Task<Outcome<QString>> download;
+    };
+    Stalled stallAFetchAndADownload() {
+        ScriptedResponse response = ScriptedResponse::json("{}");
+        response.stall = true;
+        m_server->respond(u"/device/abc/devices"_s, response);
+        m_server->respond(u"/media/slow.mp4"_s, response);
+        return {capture(m_api->fetchDisplay(u"abc"_s)),
+                capture(m_api->downloadToTemp(mediaUrl(u"slow.mp4"_s)))};
+    }
+
     QString mediaUrl(const QString& name) const { return m_server->address(u"/media/"_s + name); }
     [[nodiscard]] QStringList cacheEntries() const {
         return QDir(MediaCache::directory()).entryList(QDir::Files | QDir::Hidden);
@@ -244,12 +258,7 @@ private Q_SLOTS:
     // A service that goes away ends its requests still under way as failures,
     // so no caller waits forever; the download leaves no file behind.
     void goingAwayEndsTheRequestsUnderWay() {
-        ScriptedResponse response = ScriptedResponse::json("{}");
-        response.stall = true;
-        m_server->respond(u"/device/abc/devices"_s, response);
-        m_server->respond(u"/media/slow.mp4"_s, response);
-        auto fetch = capture(m_api->fetchDisplay(u"abc"_s));
-        auto download = capture(m_api->downloadToTemp(mediaUrl(u"slow.mp4"_s)));
+        auto [fetch, download] = stallAFetchAndADownload();
         QTRY_COMPARE(m_server->totalRequests(), 2);
 
         m_api.reset();
@@ -261,12 +270,7 @@ private Q_SLOTS:
 
     void aStalledRequestFailsAfterThirtySeconds() {
         VirtualTime time;
-        ScriptedResponse response = ScriptedResponse::json("{}");
-        response.stall = true;
-        m_server->respond(u"/device/abc/devices"_s, response);
-        m_server->respond(u"/media/slow.mp4"_s, response);
-        auto fetch = capture(m_api->fetchDisplay(u"abc"_s));
-        auto download = capture(m_api->downloadToTemp(mediaUrl(u"slow.mp4"_s)));
+        auto [fetch, download] = stallAFetchAndADownload();
         QTRY_COMPARE(m_server->totalRequests(), 2);
 
         time.advance(std::chrono::seconds(29));
