@@ -48,7 +48,10 @@ std::optional<QString> fileNameFor(const QString& url) {
     return QString::fromLatin1(hash.toHex().left(kHashLength)) + u'-' + lastSegment;
 }
 
-// Two lines: the ETag, then Last-Modified, each as the server sent it.
+// Three lines: the ETag and Last-Modified, each as the server sent it, then
+// the size of the copy they came with. A copy of another size (cut short on a
+// failing disk, say) is not the one they describe: it gets none, so the next
+// check downloads it whole. Older files of two lines have no size to compare.
 CacheValidators validatorsOf(const QString& path) {
     QFile file(validatorsPathOf(path));
     if (!file.open(QIODevice::ReadOnly)) {
@@ -56,6 +59,10 @@ CacheValidators validatorsOf(const QString& path) {
     }
     const QList<QByteArray> lines = file.readAll().split('\n');
     if (lines.size() < 2) {
+        return {};
+    }
+    const QByteArray size = lines.value(2);
+    if (!size.isEmpty() && size != QByteArray::number(QFileInfo(path).size())) {
         return {};
     }
     return {lines.at(0), lines.at(1)};
@@ -73,7 +80,8 @@ void keepValidators(const QString& path, const CacheValidators& validators) {
     const QString written = target + QStringLiteral(".new");
     QFile file(written);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(validators.etag + '\n' + validators.lastModified + '\n') < 0) {
+        file.write(validators.etag + '\n' + validators.lastModified + '\n' +
+                   QByteArray::number(QFileInfo(path).size()) + '\n') < 0) {
         QFile::remove(written);
         return;
     }

@@ -24,10 +24,11 @@ namespace MediaCache {
 // file name (empty, ".", "..", a backslash, a colon or a NUL).
 [[nodiscard]] std::optional<QString> fileNameFor(const QString& url);
 
-// The validators kept for the cached file at `path`; empty when none are.
+// The validators kept for the cached file at `path`; empty when none are, or
+// when the file is no longer the size it had when they were kept.
 [[nodiscard]] CacheValidators validatorsOf(const QString& path);
-// Keeps `validators` for the file at `path` (none kept when empty); a failure
-// to write them only costs a full download next time.
+// Keeps `validators` for the file at `path` as it is now (none kept when
+// empty); a failure to write them only costs a full download next time.
 void keepValidators(const QString& path, const CacheValidators& validators);
 // Removes the cached file at `path` with its validators.
 bool remove(const QString& path);

@@ -92,12 +92,21 @@ LoopbackHttpServer::LoopbackHttpServer(std::optional<QSslConfiguration> tls)
     if (!m_server->listen(QHostAddress::LocalHost, 0)) {
         qFatal("loopback server: cannot listen: %s", qPrintable(m_server->errorString()));
     }
+    m_port = m_server->serverPort();
+}
+
+void LoopbackHttpServer::setDown(bool down) {
+    if (down) {
+        m_server->close();
+    } else if (!m_server->isListening() && !m_server->listen(QHostAddress::LocalHost, m_port)) {
+        qFatal("loopback server: cannot listen again: %s", qPrintable(m_server->errorString()));
+    }
 }
 
 QUrl LoopbackHttpServer::url(const QString& path) const {
     return QUrl(QStringLiteral("%1://127.0.0.1:%2%3")
                     .arg(m_tls ? QStringLiteral("https") : QStringLiteral("http"))
-                    .arg(m_server->serverPort())
+                    .arg(m_port)
                     .arg(path));
 }
 

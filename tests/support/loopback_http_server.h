@@ -60,6 +60,9 @@ public:
 
     void respond(const QString& path, ScriptedResponse response);
     void setKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
+    // Down, the port refuses every connection (as a service that is not running
+    // does); up again, it listens on the same port.
+    void setDown(bool down);
     // Connections accepted so far.
     [[nodiscard]] int connectionCount() const { return m_connections; }
     // Bodies sent so far, of any path (a 304 sends none).
@@ -82,6 +85,7 @@ private:
     std::unique_ptr<QTcpServer> m_server;
     bool m_tls = false;
     bool m_keepAlive = false;
+    quint16 m_port = 0;
     int m_connections = 0;
     int m_bodiesSent = 0;
     QHash<QString, ScriptedResponse> m_script;

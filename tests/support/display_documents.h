@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+namespace pantalla::test {
+
+// Display documents as the content service sends them, written in a test.
+
+[[nodiscard]] QJsonObject pictureElement(const QString& name, int seconds);
+[[nodiscard]] QJsonObject videoElement(const QString& name, int seconds);
+[[nodiscard]] QJsonObject clockElement(int seconds);
+// A text box from second `start` to `end` of the cycle, centred at (x, y) in the section.
+[[nodiscard]] QJsonObject overlayAt(double x, double y, int start, int end, const QString& text);
+
+// A section at (x, y) of `width` by `height` template units playing `elements`.
+[[nodiscard]] QJsonObject sectionOf(int x, int y, int width, int height, QJsonArray elements,
+                                    QJsonArray overlays = {});
+[[nodiscard]] QByteArray documentOf(QJsonArray sections, bool vertical = false);
+
+}  // namespace pantalla::test
