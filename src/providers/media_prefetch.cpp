@@ -4,6 +4,8 @@
 #include "services/api_service.h"
 #include "services/service_error.h"
 
+#include <QHash>
+
 namespace pantalla {
 
 namespace {
@@ -14,29 +16,38 @@ bool hasMedia(const ElementItem& element) {
 
 }  // namespace
 
+// An address that several elements share is fetched once per load: each of
+// them takes its copy, or its failure.
 QCoro::Task<PrefetchOutcome> prefetchMedia(ApiService& service, std::shared_ptr<Display> display,
                                            PrefetchMode mode) {
     const QString mediaBase = service.addresses().mediaBaseUrl.toString();
     PrefetchOutcome outcome;
+    QHash<QString, QString> copies;    // address → cached path
+    QHash<QString, QString> failures;  // address → why it failed
     for (const TemplateSection& section : display->template_.sections) {
         for (ElementItem& element : section.playlist->elements) {
             if (!hasMedia(element)) {
                 continue;
             }
-            std::optional<QString> failure;
-            try {
-                element.localPath = co_await service.downloadToTemp(mediaBase + element.value);
-                outcome.cachedPaths.insert(*element.localPath);
-            } catch (const std::exception& error) {
-                failure = failureText(error);
-            }
-            if (failure) {
-                outcome.allCached = false;
-                DiagnosticLog::instance().write(QStringLiteral("Error descargando ") +
-                                                element.value + QStringLiteral(": ") + *failure);
-                if (mode == PrefetchMode::stopAtFirstFailure) {
-                    co_return outcome;
+            const QString url = mediaBase + element.value;
+            if (!copies.contains(url) && !failures.contains(url)) {
+                try {
+                    const QString copy = co_await service.downloadToTemp(url);
+                    copies.insert(url, copy);
+                } catch (const std::exception& error) {
+                    failures.insert(url, failureText(error));
                 }
+            }
+            if (const auto copy = copies.constFind(url); copy != copies.cend()) {
+                element.localPath = *copy;
+                outcome.cachedPaths.insert(*copy);
+                continue;
+            }
+            outcome.allCached = false;
+            DiagnosticLog::instance().write(QStringLiteral("Error descargando ") + element.value +
+                                            QStringLiteral(": ") + failures.value(url));
+            if (mode == PrefetchMode::stopAtFirstFailure) {
+                co_return outcome;
             }
         }
     }

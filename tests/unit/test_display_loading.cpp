@@ -259,6 +259,27 @@ private Q_SLOTS:
         QCOMPARE(diagnosticLines(console), expected);
     }
 
+    // Elements that share an address share one request per load: each gets the
+    // copy, and each that fails writes its own line.
+    void elementsOfOneAddressShareOneRequest() {
+        ConsoleCapture console;
+        serveDocument(documentOf({{u"picture:a.png"_s, u"picture:gone.png"_s, u"picture:a.png"_s},
+                                  {u"picture:a.png"_s, u"clock"_s, u"picture:gone.png"_s}}));
+        m_server->respond(u"/media/a.png"_s, media("a"));
+
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
+
+        QCOMPARE(m_server->requestCount(u"/media/a.png"_s), 1);
+        QCOMPARE(m_server->requestCount(u"/media/gone.png"_s), 1);
+        const QList<std::optional<QString>> paths = localPaths(*m_provider->display());
+        QVERIFY(paths.at(0));
+        QCOMPARE(paths, QList<std::optional<QString>>({paths.at(0), std::nullopt, paths.at(0),
+                                                       paths.at(0), std::nullopt, std::nullopt}));
+        const QString line = u"Error descargando gone.png: Exception: Error al descargar "_s +
+                             m_server->address(u"/media/gone.png"_s);
+        QCOMPARE(diagnosticLines(console), QStringList({line, line}));
+    }
+
     void aLaterLoadClearsTheError() {
         serveDocument("{}", 500);
         QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
