@@ -8,7 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum ElementCode { kPicture = 0, kVideo = 1, kClock = 2 };
+enum ElementCode { kPicture = 0, kVideo = 1, kClock = 2, kWeather = 3 };
 
 QJsonObject elementOf(ElementCode code, const QString& value, int seconds) {
     return {{u"id"_s, u"e-%1"_s.arg(value)},
@@ -29,6 +29,10 @@ QJsonObject videoElement(const QString& name, int seconds) {
 
 QJsonObject clockElement(int seconds) {
     return elementOf(kClock, QString(), seconds);
+}
+
+QJsonObject weatherElement(int seconds) {
+    return elementOf(kWeather, QString(), seconds);
 }
 
 QJsonObject overlayAt(double x, double y, int start, int end, const QString& text) {

@@ -12,6 +12,7 @@ namespace pantalla::test {
 [[nodiscard]] QJsonObject pictureElement(const QString& name, int seconds);
 [[nodiscard]] QJsonObject videoElement(const QString& name, int seconds);
 [[nodiscard]] QJsonObject clockElement(int seconds);
+[[nodiscard]] QJsonObject weatherElement(int seconds);
 // A text box from second `start` to `end` of the cycle, centred at (x, y) in the section.
 [[nodiscard]] QJsonObject overlayAt(double x, double y, int start, int end, const QString& text);
 

@@ -158,6 +158,10 @@ int FakeVideoPlayers::unreleased() const {
     }));
 }
 
+void FakeVideoPlayers::forgetGone() {
+    m_made.removeIf([](const QPointer<FakeVideoPlayer>& player) { return player.isNull(); });
+}
+
 int FakeVideoPlayers::alive() const {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return static_cast<int>(std::count_if(m_made.begin(), m_made.end(),

@@ -78,6 +78,8 @@ public:
     [[nodiscard]] int unreleased() const;
     // Player objects still in memory, after deferred deletions ran.
     [[nodiscard]] int alive() const;
+    // Drops the entries of players that are gone, so a long run keeps no list of them.
+    void forgetGone();
 
 private:
     QList<QPointer<FakeVideoPlayer>> m_made;
