@@ -387,6 +387,18 @@ def steady_document(slides):
     ])
 
 
+def large_document(slides):
+    """200 sections of 50 elements each: pictures of 1 to 3 s and a clock in every tenth place."""
+    d = Document()
+    sections = []
+    for row in range(10):
+        for column in range(20):
+            elements = [d.element("clock", "", 2) if n % 10 == 9
+                        else d.element("picture", slides[n % len(slides)], 1 + n % 3) for n in range(50)]
+            sections.append(d.section((column * 96, row * 108, 96, 108), elements))
+    return d.display("large", sections)
+
+
 def video_document(name):
     d = Document()
     return d.display("video", [d.section((0, 0, 1920, 1080), [d.element("video", name, 10)])])
@@ -823,6 +835,40 @@ class Bench:
                     "<= 1.100", longest <= 1.1)
 
 
+    # --- a large document
+
+    def large(self):
+        self.heading("large", "large document: 200 sections of 50 elements each, loaded, played and "
+                     "refreshed once (the 60 s refresh)")
+        self.service.reset([large_document(self.slides)])
+        player = self.start_player(self.player_folders())
+        canvas = self.wait_for_canvas(player, timeout=120)
+        self.wait_for(lambda: self.service.document_requests >= 2, 120, player,
+                      "the refresh's document request")
+        time.sleep(10.0)
+        self.screenshot("large-player")
+        frames = [t for t in self.frames(player) if t >= canvas]
+        self.programs.stop(player)
+        gaps = [b - a for a, b in zip(frames, frames[1:])]
+        if not gaps:
+            raise BenchError("no frames after the canvas")
+        self.record("frames from the canvas to 10 s after the refresh", f"{len(frames)}")
+        self.record("longest gap between two frames, s", f"{max(gaps):.3f}", "<= 1.000", max(gaps) <= 1.0)
+
+    # --- a day in virtual time
+
+    def virtual_day(self):
+        self.heading("day", "a day in virtual time: test_soak with PANTALLA_SOAK_HOURS=24 (optimised build)")
+        result = subprocess.run([str(self.build / "bin" / "test_soak")], timeout=1800,
+                                env={**os.environ, "PANTALLA_SOAK_HOURS": "24", "QT_QPA_PLATFORM": "offscreen"},
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        for line in result.stdout.splitlines():
+            if "QINFO" in line or "FAIL" in line or "Loc:" in line:
+                print("  " + line.split(": ", 1)[-1].split(") ", 1)[-1])
+        self.record("heap, open files and console rate after 24 h as after 1 h", "passed" if result.returncode == 0
+                    else f"failed ({result.returncode})", "passes", result.returncode == 0)
+
+
 def run_media_download(build):
     """The existing benchmark of the media cache's download, run as it is."""
     print("\n== media download: bench_media_download (1 GiB through the media cache, beside curl)", flush=True)
@@ -836,8 +882,8 @@ def run_media_download(build):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default="build/bench")
-    parser.add_argument("--only", default="steady,video,startup,pacing,download")
-    parser.add_argument("--time-limit", type=float, default=1500, help="seconds before everything is stopped")
+    parser.add_argument("--only", default="steady,video,startup,pacing,large,day,download")
+    parser.add_argument("--time-limit", type=float, default=2400, help="seconds before everything is stopped")
     arguments = parser.parse_args()
     wanted = arguments.only.split(",")
 
@@ -863,10 +909,12 @@ def main():
         print(f"pantalla bench: Xvfb {bench.display} {SCREEN[0]}x{SCREEN[1]}x24, no window manager; "
               f"content service {bench.service.base}; player start environment {PLAYER_START_ENV or 'none'}",
               flush=True)
-        for name in ("steady", "video", "startup", "pacing"):
+        methods = {"steady": bench.steady, "video": bench.video, "startup": bench.startup,
+                   "pacing": bench.pacing, "large": bench.large, "day": bench.virtual_day}
+        for name, method in methods.items():
             if name in wanted:
                 try:
-                    getattr(bench, name)()
+                    method()
                 except BenchError as error:
                     print(f"  {name}: COULD NOT RUN: {error}", flush=True)
                     failed.append(name)
