@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     QTemporaryDir dir;
     qputenv("TMPDIR", dir.path().toUtf8());
+    qputenv("XDG_CACHE_HOME", dir.path().toUtf8());  // the media cache goes inside it too
     const QString source = dir.filePath(QStringLiteral("source.bin"));
     if (!dir.isValid() || !writeMediaFile(source)) {
         out << "bench: cannot write the 1 GiB source file in " << dir.path() << Qt::endl;
@@ -111,6 +112,7 @@ int main(int argc, char** argv) {
         },
         Qt::BlockingQueuedConnection);
     const QString url = server->address(QStringLiteral("/media/big.bin"));
+    ApiService service(server->addressesHere());
 
     // Rounds alternate between the player and curl so that both meet the same
     // machine; the medians are compared.
@@ -123,7 +125,7 @@ int main(int argc, char** argv) {
         QFile::remove(*cachedPath(url));
         QElapsedTimer timer;
         timer.start();
-        const auto outcome = outcomeOf(ApiService::downloadToTemp(url));
+        const auto outcome = outcomeOf(service.downloadToTemp(url));
         playerTimes.append(timer.elapsed());
         if (!outcome.value || QFile(*outcome.value).size() != kFileSize) {
             out << "bench: the download failed: " << outcome.failure << Qt::endl;

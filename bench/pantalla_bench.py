@@ -860,7 +860,8 @@ class Bench:
     def virtual_day(self):
         self.heading("day", "a day in virtual time: test_soak with PANTALLA_SOAK_HOURS=24 (optimised build)")
         result = subprocess.run([str(self.build / "bin" / "test_soak")], timeout=1800,
-                                env={**os.environ, "PANTALLA_SOAK_HOURS": "24", "QT_QPA_PLATFORM": "offscreen"},
+                                env={**os.environ, "PANTALLA_SOAK_HOURS": "24", "QT_QPA_PLATFORM": "offscreen",
+                                     "QTEST_FUNCTION_TIMEOUT": "1800000"},
                                 stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         for line in result.stdout.splitlines():
             if "QINFO" in line or "FAIL" in line or "Loc:" in line:
