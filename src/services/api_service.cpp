@@ -120,11 +120,15 @@ void ApiService::pruneCache(const QSet<QString>& inUse) {
                             [&directory] { return freeFractionOfDiskHolding(directory); });
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [removed = std::move(removed), self] {
+            [removed = std::move(removed), self, directory] {
                 for (const CacheRemoval& removal : removed) {
                     DiagnosticLog::instance().report(lcCache(),
                                                      QStringLiteral("se borra de la caché %1: %2")
                                                          .arg(removal.fileName, removal.reason));
+                    // A screen that runs for months keeps no record of what is gone.
+                    if (self) {
+                        self->m_checkedThisRun.remove(directory + u'/' + removal.fileName);
+                    }
                 }
                 if (self) {
                     Q_EMIT self->cachePruned();

@@ -12,11 +12,9 @@
 #include "support/test_environment.h"
 #include "utils/local_storage_util.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QJsonArray>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -36,31 +34,6 @@ namespace {
 
 const QString kDisplayId = u"screen-1"_s;
 const QString kDocumentPath = u"/device/screen-1/devices"_s;
-
-// A PNG of one colour, `side` pixels square; with `noise` each channel of each
-// pixel strays by up to 7 from it, so it hardly compresses and its size follows its side.
-QByteArray pngOf(QColor colour, int side = 16, bool noise = false) {
-    QImage image(side, side, QImage::Format_RGB32);
-    image.fill(colour);
-    if (noise) {
-        QRandomGenerator random(7);
-        const auto stray = [&random](int channel) {
-            const int by = static_cast<int>(random.bounded(8));
-            return channel > 127 ? channel - by : channel + by;
-        };
-        for (int y = 0; y < side; ++y) {
-            for (int x = 0; x < side; ++x) {
-                image.setPixelColor(
-                    x, y, QColor(stray(colour.red()), stray(colour.green()), stray(colour.blue())));
-            }
-        }
-    }
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 ScriptedResponse media(QByteArray body) {
     ScriptedResponse response;

@@ -10,9 +10,7 @@
 #include "support/test_environment.h"
 #include "utils/local_storage_util.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QImage>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
@@ -27,19 +25,16 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString kDocumentPath = u"/device/soak/devices"_s;
-constexpr auto kVariantLength = 5min;        // how long each document stays
-constexpr auto kVideoLength = 4s;            // each video's length as its player reports it
-constexpr std::size_t kHeapBound = 1 << 20;  // bytes the heap may differ by, hour on hour
-
-QByteArray pngOf(QColor colour) {
-    QImage image(16, 16, QImage::Format_RGB32);
-    image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+constexpr auto kVariantLength = 5min;  // how long each document stays
+constexpr auto kVideoLength = 4s;
+// Qt keeps decoded pictures no item shows up to a limit in bytes: pictures of
+// some size reach it within the hour, tiny ones would pile up under it for days.
+constexpr int kPictureSide = 256;  // each video's length as its player reports it
+// What the heap may hold more after the last hour than after the first: a
+// margin for where the hour ends, and what stays for each new picture name
+// (about 3 KiB in Qt's own records; twelve names an hour).
+constexpr std::size_t kHeapMargin = 128 * 1024;
+constexpr std::size_t kHeapPerHour = 40 * 1024;
 
 QString pictureName(int number) {
     return u"p%1.png"_s.arg(number);
@@ -105,6 +100,7 @@ private:
     std::unique_ptr<FakeVideoPlayers> m_videos;
     std::unique_ptr<PlayerInProcess> m_player;
     int m_consoleLines = 0;
+    int m_mediaRequestsForgotten = 0;  // requests of pictures the store forgot
     Console::Sink m_previousSink;
     // Videos playing, each with the virtual time it started at.
     std::vector<std::pair<QPointer<FakeVideoPlayer>, std::chrono::milliseconds>> m_playing;
@@ -112,7 +108,8 @@ private:
     [[nodiscard]] std::chrono::milliseconds now() const { return m_time->scheduler().now(); }
 
     int mediaRequests() const {
-        return m_server->totalRequests() - m_server->requestCount(kDocumentPath);
+        return m_mediaRequestsForgotten + m_server->totalRequests() -
+               m_server->requestCount(kDocumentPath);
     }
 
     // Plays every video the way a media backend would: it opens at once, plays
@@ -145,18 +142,29 @@ private:
             qWarning() << "the refresh at" << now().count() / 1000 << "s did not end";
             return false;
         }
+        if (refreshes && m_player->holder()->hasError()) {
+            qWarning() << "the refresh at" << now().count() / 1000
+                       << "s failed:" << m_player->holder()->errorMessageText();
+            return false;
+        }
         if (now() % kVariantLength == 0ms) {
             serveVariant(static_cast<int>(now() / kVariantLength));
         }
         return true;
     }
 
+    // Serves variant `n` and its pictures; the store forgets the picture no
+    // document names any more, so its own records do not grow with the day.
     void serveVariant(int n) {
         for (const int number : {n, n + 1}) {
             ScriptedResponse picture;
-            picture.body = pngOf(QColor::fromHsv(number * 37 % 360, 200, 220));
+            picture.body = pngOf(QColor::fromHsv(number * 37 % 360, 200, 220), kPictureSide);
             picture.etag = '"' + QByteArray::number(number) + '"';
             m_server->respond(u"/media/"_s + pictureName(number), picture);
+        }
+        if (n >= 2) {
+            m_mediaRequestsForgotten += m_server->requestCount(u"/media/"_s + pictureName(n - 2));
+            m_server->forget(u"/media/"_s + pictureName(n - 2));
         }
         m_server->respond(kDocumentPath, ScriptedResponse::json(variant(n)));
     }
@@ -223,11 +231,12 @@ private Q_SLOTS:
         }
         const HourFigures& first = figures.front();
         const HourFigures& last = figures.back();
+        const std::size_t bound = kHeapMargin + kHeapPerHour * static_cast<std::size_t>(hours - 1);
         qInfo("heap after hour %d less after hour 1: %lld KiB (bound %zu KiB)", hours,
               (static_cast<long long>(last.heapBytes) - static_cast<long long>(first.heapBytes)) /
                   1024,
-              kHeapBound / 1024);
-        QCOMPARE_LE(last.heapBytes, first.heapBytes + kHeapBound);
+              bound / 1024);
+        QCOMPARE_LE(last.heapBytes, first.heapBytes + bound);
         QCOMPARE(last.fileDescriptors, first.fileDescriptors);
         // The same documents each hour: the same turns, each with its line.
         for (const HourFigures& seen : figures) {

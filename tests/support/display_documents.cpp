@@ -1,6 +1,9 @@
 #include "support/display_documents.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 
 namespace pantalla::test {
 
@@ -43,8 +46,14 @@ QJsonObject overlayAt(double x, double y, int start, int end, const QString& tex
             {u"x"_s, x},
             {u"y"_s, y},
             {u"font_size"_s, 16},
+            {u"font_family"_s, u"DejaVu Sans"_s},
+            {u"bold"_s, false},
+            {u"italic"_s, false},
+            {u"strike"_s, false},
             {u"color"_s, u"#FFFFFF"_s},
-            {u"background_color"_s, u"#000000"_s}};
+            {u"background_color"_s, u"#000000"_s},
+            {u"transition"_s, u"none"_s},
+            {u"is_active"_s, true}};
 }
 
 QJsonObject sectionOf(int x, int y, int width, int height, QJsonArray elements,
@@ -58,6 +67,29 @@ QJsonObject sectionOf(int x, int y, int width, int height, QJsonArray elements,
             {u"playlist"_s, QJsonObject{{u"id"_s, u"p"_s},
                                         {u"elements"_s, std::move(elements)},
                                         {u"overlays"_s, std::move(overlays)}}}};
+}
+
+QByteArray pngOf(const QColor& colour, int side, bool noise) {
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(colour);
+    if (noise) {
+        QRandomGenerator random(7);
+        const auto stray = [&random](int channel) {
+            const int by = static_cast<int>(random.bounded(8));
+            return channel > 127 ? channel - by : channel + by;
+        };
+        for (int y = 0; y < side; ++y) {
+            for (int x = 0; x < side; ++x) {
+                image.setPixelColor(
+                    x, y, QColor(stray(colour.red()), stray(colour.green()), stray(colour.blue())));
+            }
+        }
+    }
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
 }
 
 QByteArray documentOf(QJsonArray sections, bool vertical) {

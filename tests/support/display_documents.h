@@ -1,13 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QString>
 
 namespace pantalla::test {
 
-// Display documents as the content service sends them, written in a test.
+// Display documents as the content service sends them, and pictures as the
+// media store sends them, made in a test.
 
 [[nodiscard]] QJsonObject pictureElement(const QString& name, int seconds);
 [[nodiscard]] QJsonObject videoElement(const QString& name, int seconds);
@@ -20,5 +22,9 @@ namespace pantalla::test {
 [[nodiscard]] QJsonObject sectionOf(int x, int y, int width, int height, QJsonArray elements,
                                     QJsonArray overlays = {});
 [[nodiscard]] QByteArray documentOf(QJsonArray sections, bool vertical = false);
+
+// A PNG of one colour, `side` pixels square; with `noise` each channel of each
+// pixel strays by up to 7 from it, so it hardly compresses and its size follows its side.
+[[nodiscard]] QByteArray pngOf(const QColor& colour, int side = 16, bool noise = false);
 
 }  // namespace pantalla::test

@@ -119,6 +119,12 @@ void LoopbackHttpServer::respond(const QString& path, ScriptedResponse response)
     m_script.insert(path, std::move(response));
 }
 
+void LoopbackHttpServer::forget(const QString& path) {
+    m_script.remove(path);
+    m_counts.remove(path);
+    m_heads.remove(path);
+}
+
 int LoopbackHttpServer::totalRequests() const {
     return std::accumulate(m_counts.cbegin(), m_counts.cend(), 0);
 }

@@ -59,6 +59,8 @@ public:
     [[nodiscard]] ServiceAddresses addressesHere() const;
 
     void respond(const QString& path, ScriptedResponse response);
+    // Drops what the server knows of `path`: its script and its requests.
+    void forget(const QString& path);
     void setKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
     // Down, the port refuses every connection (as a service that is not running
     // does); up again, it listens on the same port.
