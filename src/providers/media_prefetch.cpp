@@ -6,21 +6,13 @@
 
 namespace pantalla {
 
-namespace {
-
-bool hasMedia(const ElementItem& element) {
-    return element.type == ElementType::picture || element.type == ElementType::video;
-}
-
-}  // namespace
-
 QCoro::Task<PrefetchOutcome> prefetchMedia(ApiService& service, std::shared_ptr<Display> display,
                                            PrefetchMode mode) {
     const QString mediaBase = service.addresses().mediaBaseUrl.toString();
     PrefetchOutcome outcome;
     for (const TemplateSection& section : display->template_.sections) {
         for (ElementItem& element : section.playlist->elements) {
-            if (!hasMedia(element)) {
+            if (!hasMediaFile(element)) {
                 continue;
             }
             std::optional<QString> failure;
