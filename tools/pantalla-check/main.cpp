@@ -82,5 +82,9 @@ int main(int argc, char* argv[]) {
     } catch (const pantalla::ParseError& error) {
         std::fprintf(stderr, "pantalla-check: %s\n", error.what());
         return kRefused;
+    } catch (const std::exception& error) {
+        // Not the document's fault: the check itself failed.
+        std::fprintf(stderr, "pantalla-check: %s\n", error.what());
+        return kUnusable;
     }
 }
