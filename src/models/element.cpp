@@ -55,4 +55,8 @@ ElementItem ElementItem::fromJson(const ObjectReader& object) {
     return item;
 }
 
+bool hasMediaFile(const ElementItem& element) {
+    return element.type == ElementType::picture || element.type == ElementType::video;
+}
+
 }  // namespace pantalla

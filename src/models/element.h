@@ -27,4 +27,8 @@ struct ElementItem {
     static ElementItem fromJson(const ObjectReader& object);
 };
 
+// Pictures and videos play from a media file, downloaded by its `value`; clocks
+// and weather tiles are drawn by the player.
+[[nodiscard]] bool hasMediaFile(const ElementItem& element);
+
 }  // namespace pantalla

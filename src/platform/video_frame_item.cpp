@@ -29,12 +29,12 @@ private:
     std::unique_ptr<QSGTexture> m_texture;
 };
 
-QRectF fitted(QSizeF picture, const QRectF& bounds) {
+}  // namespace
+
+QRectF fittedRect(QSizeF picture, const QRectF& bounds) {
     picture.scale(bounds.size(), Qt::KeepAspectRatio);
     return {bounds.center() - QPointF(picture.width() / 2, picture.height() / 2), picture};
 }
-
-}  // namespace
 
 VideoFrameItem::VideoFrameItem(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents);
@@ -74,7 +74,7 @@ QSGNode* VideoFrameItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* 
         }
         node->setTexture(std::unique_ptr<QSGTexture>(window()->createTextureFromImage(image)));
     }
-    node->picture()->setRect(fitted(m_frame.size(), boundingRect()));
+    node->picture()->setRect(fittedRect(m_frame.size(), boundingRect()));
     return node;
 }
 

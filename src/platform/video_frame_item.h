@@ -8,6 +8,10 @@
 
 namespace pantalla {
 
+// Where a `picture` of that size lies when fitted inside `bounds`: aspect ratio
+// kept, centred, the bands left over on the two sides.
+[[nodiscard]] QRectF fittedRect(QSizeF picture, const QRectF& bounds);
+
 // Draws the frames given to its sink, fitted inside the item with the aspect
 // ratio kept and centred, the bands transparent. Qt Quick's software scene
 // graph draws nothing of a VideoOutput; this item draws there too.

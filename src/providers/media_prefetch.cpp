@@ -8,14 +8,6 @@
 
 namespace pantalla {
 
-namespace {
-
-bool hasMedia(const ElementItem& element) {
-    return element.type == ElementType::picture || element.type == ElementType::video;
-}
-
-}  // namespace
-
 // An address that several elements share is fetched once per load: each of
 // them takes its copy, or its failure.
 QCoro::Task<PrefetchOutcome> prefetchMedia(ApiService& service, std::shared_ptr<Display> display,
@@ -26,7 +18,7 @@ QCoro::Task<PrefetchOutcome> prefetchMedia(ApiService& service, std::shared_ptr<
     QHash<QString, QString> failures;  // address → why it failed
     for (const TemplateSection& section : display->template_.sections) {
         for (ElementItem& element : section.playlist->elements) {
-            if (!hasMedia(element)) {
+            if (!hasMediaFile(element)) {
                 continue;
             }
             const QString url = mediaBase + element.value;

@@ -29,19 +29,13 @@ std::optional<std::int64_t> checkedSub(std::int64_t a, std::int64_t b) {
     return a - b;
 }
 
-struct BoundingBox {
-    std::int64_t minX;
-    std::int64_t minY;
-    std::int64_t width;
-    std::int64_t height;
-};
+}  // namespace
 
-std::optional<BoundingBox> boundingBoxOf(const std::vector<TemplateSection>& sections) {
+std::optional<SectionBox> boundingBoxOf(const std::vector<TemplateSection>& sections) {
     if (sections.empty()) {
         return std::nullopt;
     }
-    std::int64_t minX = sections.front().x;
-    std::int64_t minY = sections.front().y;
+    SectionBox box{sections.front().x, sections.front().y, 0, 0};
     std::optional<std::int64_t> maxRight = checkedAdd(sections.front().x, sections.front().width);
     std::optional<std::int64_t> maxBottom = checkedAdd(sections.front().y, sections.front().height);
     for (const TemplateSection& section : sections) {
@@ -50,30 +44,30 @@ std::optional<BoundingBox> boundingBoxOf(const std::vector<TemplateSection>& sec
         if (!right || !bottom || !maxRight || !maxBottom) {
             return std::nullopt;
         }
-        minX = std::min(minX, section.x);
-        minY = std::min(minY, section.y);
+        box.minX = std::min(box.minX, section.x);
+        box.minY = std::min(box.minY, section.y);
         maxRight = std::max(*maxRight, *right);
         maxBottom = std::max(*maxBottom, *bottom);
     }
-    const auto width = checkedSub(*maxRight, minX);
-    const auto height = checkedSub(*maxBottom, minY);
-    if (!width || !height || *width <= 0 || *height <= 0) {
-        return std::nullopt;
-    }
-    return BoundingBox{minX, minY, *width, *height};
+    box.maxRight = *maxRight;
+    box.maxBottom = *maxBottom;
+    return box;
 }
-
-}  // namespace
 
 std::vector<QRectF> layoutSections(const std::vector<TemplateSection>& sections, QSizeF available) {
     const auto box = boundingBoxOf(sections);
     if (!box) {
         return {};
     }
+    const auto width = checkedSub(box->maxRight, box->minX);
+    const auto height = checkedSub(box->maxBottom, box->minY);
+    if (!width || !height || *width <= 0 || *height <= 0) {
+        return {};
+    }
     std::vector<QRectF> rects;
     rects.reserve(sections.size());
-    const auto boxWidth = static_cast<double>(box->width);
-    const auto boxHeight = static_cast<double>(box->height);
+    const auto boxWidth = static_cast<double>(*width);
+    const auto boxHeight = static_cast<double>(*height);
     for (const TemplateSection& section : sections) {
         const auto offsetX = checkedSub(section.x, box->minX);
         const auto offsetY = checkedSub(section.y, box->minY);

@@ -9,10 +9,25 @@
 #include <QRectF>
 #include <QSizeF>
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pantalla {
+
+// The box that holds every section, in the template's units: what the canvas
+// stretches to the screen.
+struct SectionBox {
+    std::int64_t minX;
+    std::int64_t minY;
+    std::int64_t maxRight;
+    std::int64_t maxBottom;
+};
+
+// The bounding box of `sections`; none for no sections or coordinates too large
+// to add up. It may have no width or height.
+[[nodiscard]] std::optional<SectionBox> boundingBoxOf(const std::vector<TemplateSection>& sections);
 
 // The rectangles of the sections on an `available` area: the sections' bounding
 // box stretched to the whole area, each axis on its own, in document order.

@@ -49,11 +49,14 @@ QSizeF measureText(const QString& text, const QFont& font) {
     return {width, height};
 }
 
+QPointF overlayCentre(const OverlaySignage& overlay, QSizeF sectionSize) {
+    return {overlay.x / 100.0 * sectionSize.width(), overlay.y / 100.0 * sectionSize.height()};
+}
+
 QPointF overlayTopLeft(const OverlaySignage& overlay, QSizeF sectionSize, QSizeF measured) {
-    const double left =
-        overlay.x / 100.0 * sectionSize.width() - measured.width() / 2.0 - kOverlayMargin;
-    const double top = overlay.y / 100.0 * sectionSize.height() - measured.height() / 2.0;
-    return {left, top};
+    const QPointF centre = overlayCentre(overlay, sectionSize);
+    return {centre.x() - measured.width() / 2.0 - kOverlayMargin,
+            centre.y() - measured.height() / 2.0};
 }
 
 std::vector<OverlayBox> buildOverlays(

@@ -39,6 +39,9 @@ inline constexpr double kOverlayRadius = 8.0;  // of the box's rounded corners
 [[nodiscard]] QFont overlayFont(const OverlaySignage& overlay);
 // Width and height of `text` laid out left to right, breaking only at its line breaks.
 [[nodiscard]] QSizeF measureText(const QString& text, const QFont& font);
+// The point the overlay's box is centred on, `x` percent across and `y` percent
+// down a `sectionSize` section; it may lie outside the section.
+[[nodiscard]] QPointF overlayCentre(const OverlaySignage& overlay, QSizeF sectionSize);
 // Top left corner of the box that centres `measured` on the overlay's point of a
 // `sectionSize` section.
 [[nodiscard]] QPointF overlayTopLeft(const OverlaySignage& overlay, QSizeF sectionSize,

@@ -22,11 +22,6 @@ namespace {
 // The longest element turn a timer can hold; longer durations are cut to it.
 constexpr std::int64_t kLongestTurnSeconds = std::numeric_limits<int>::max() / 1000;
 
-std::chrono::milliseconds turnOf(const ElementItem& element) {
-    return std::chrono::seconds(
-        std::clamp<std::int64_t>(element.durationSeconds, 0, kLongestTurnSeconds));
-}
-
 SectionCycle::ContentKind contentKindOf(const ElementItem* element) {
     if (element == nullptr) {
         return SectionCycle::ContentKind::None;
@@ -45,6 +40,22 @@ SectionCycle::ContentKind contentKindOf(const ElementItem* element) {
 }
 
 }  // namespace
+
+std::optional<std::chrono::milliseconds> timedTurnOf(const ElementItem& element) {
+    if (element.type == ElementType::video) {
+        return std::nullopt;
+    }
+    return std::chrono::seconds(
+        std::clamp<std::int64_t>(element.durationSeconds, 0, kLongestTurnSeconds));
+}
+
+std::int64_t lastCycleSecond(std::int64_t totalDuration) {
+    if (totalDuration < 0) {
+        return 0;
+    }
+    return totalDuration == std::numeric_limits<std::int64_t>::max() ? totalDuration
+                                                                     : totalDuration + 1;
+}
 
 SectionCycle::SectionCycle(QObject* parent) : QObject(parent) {}
 
@@ -91,7 +102,7 @@ void SectionCycle::start() {
 void SectionCycle::tick() {
     bool counted = false;
     if (!m_disposed) {
-        if (totalDuration() < m_elapsedSeconds) {
+        if (m_elapsedSeconds >= lastCycleSecond(totalDuration())) {
             m_videoFailed = false;
             setCycle(0, 0);
             startTimerOrVideo();
@@ -118,11 +129,12 @@ void SectionCycle::startTimerOrVideo() {
     if (element == nullptr) {
         return;
     }
-    if (element->type == ElementType::video) {
+    const auto turn = timedTurnOf(*element);
+    if (!turn) {
         initVideoPlayer();
         return;
     }
-    m_elementTimer = Scheduler::current().oneShot(turnOf(*element), [this] { nextElement(); });
+    m_elementTimer = Scheduler::current().oneShot(*turn, [this] { nextElement(); });
 }
 
 void SectionCycle::nextElement() {

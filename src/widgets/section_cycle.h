@@ -14,11 +14,20 @@
 #include <QSizeF>
 #include <QUrl>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace pantalla {
+
+// How long the element stays on show by its timer; none for a video, which
+// ends its own turn. Zero or less passes the element over at once.
+[[nodiscard]] std::optional<std::chrono::milliseconds> timedTurnOf(const ElementItem& element);
+// The highest count of seconds a cycle of `totalDuration` reaches: the tick
+// restarts a cycle only once its count has passed the total, and counts from 0.
+[[nodiscard]] std::int64_t lastCycleSecond(std::int64_t totalDuration);
 
 // The state of a section player, as decisions: which element of the playlist is
 // on show, the element's timer, and a one-second tick that counts the seconds of

@@ -108,6 +108,29 @@ private Q_SLOTS:
         QCOMPARE(player.currentIndex(), 1);
     }
 
+    // The count a cycle reaches, as the document checker reads it to tell which
+    // overlay windows can ever show.
+    void theCountReachesTheCyclesLastSecond_data() {
+        QTest::addColumn<qint64>("total");
+        QTest::addColumn<qint64>("last");
+        QTest::newRow("negative total") << qint64(-4) << qint64(0);
+        QTest::newRow("no total") << qint64(0) << qint64(1);
+        QTest::newRow("three seconds") << qint64(3) << qint64(4);
+    }
+
+    void theCountReachesTheCyclesLastSecond() {
+        QFETCH(qint64, total);
+        QFETCH(qint64, last);
+        QCOMPARE(lastCycleSecond(total), last);
+        auto& player = startWith(playlistOf({element(ElementType::clock, 1000)}, {}, total));
+        std::int64_t highest = 0;
+        for (int second = 0; second < 20; ++second) {
+            advanceSeconds(1);
+            highest = std::max(highest, player.elapsedSeconds());
+        }
+        QCOMPARE(highest, last);
+    }
+
     void elementsOfNoSecondsArePassedOver_data() {
         QTest::addColumn<qint64>("seconds");
         QTest::newRow("zero") << qint64(0);

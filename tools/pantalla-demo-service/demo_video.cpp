@@ -4,11 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -20,11 +22,34 @@ namespace pantalla::demo {
 namespace {
 
 // Bump the name when the drawing changes, so caches make the new one.
-const QString kFileName = u"demostracion-v1.mp4"_s;
+const QString kFileName = u"demostracion-v2.mp4"_s;
 constexpr QSize kFrameSize{640, 360};
 constexpr int kFramesPerSecond = 25;
 constexpr int kSeconds = 5;
 constexpr int kEncodeTimeoutMs = 120'000;
+
+// One text of a frame: what, in which font, and in which rectangle (centred in it).
+struct Words {
+    QString text;
+    QFont font;
+    QRect rect;
+};
+
+// The title along the top and, under it, the seconds counting down; the lower
+// part of the frame is left to the ball, and to the overlays put over it.
+std::array<Words, 2> wordsOf(int secondsLeft) {
+    QFont title(u"DejaVu Sans"_s);
+    title.setBold(true);
+    title.setPixelSize(40);
+    QFont count = title;
+    count.setPixelSize(72);
+    return {Words{u"Vídeo de demostración"_s, title, QRect(0, 24, kFrameSize.width(), 60)},
+            Words{QString::number(secondsLeft), count, QRect(0, 84, kFrameSize.width(), 90)}};
+}
+
+int secondsLeftAt(int index) {
+    return kSeconds - index / kFramesPerSecond;
+}
 
 // A ball crossing a slowly changing sky, with the second counting down.
 QImage drawFrame(int index) {
@@ -39,18 +64,11 @@ QImage drawFrame(int index) {
     const double y = kFrameSize.height() * 0.68 - std::sin(t * std::numbers::pi) * 90;
     painter.drawEllipse(QPointF(x, y), 38, 38);
 
-    QFont font(u"DejaVu Sans"_s);
-    font.setBold(true);
-    font.setPixelSize(40);
-    painter.setFont(font);
     painter.setPen(Qt::white);
-    painter.drawText(QRect(0, 24, kFrameSize.width(), 60), Qt::AlignCenter,
-                     u"Vídeo de demostración"_s);
-    font.setPixelSize(72);
-    painter.setFont(font);
-    const int secondsLeft = kSeconds - index / kFramesPerSecond;
-    painter.drawText(QRect(0, kFrameSize.height() - 110, kFrameSize.width(), 90), Qt::AlignCenter,
-                     QString::number(secondsLeft));
+    for (const Words& words : wordsOf(secondsLeftAt(index))) {
+        painter.setFont(words.font);
+        painter.drawText(words.rect, Qt::AlignCenter, words.text);
+    }
     return frame;
 }
 
@@ -113,6 +131,20 @@ std::optional<QByteArray> readWhole(const QString& path) {
 }
 
 }  // namespace
+
+DrawnWords demoVideoWords() {
+    DrawnWords drawn{kFrameSize, {}};
+    for (int secondsLeft = kSeconds; secondsLeft > 0; --secondsLeft) {
+        for (const Words& words : wordsOf(secondsLeft)) {
+            const QRectF box = QFontMetricsF(words.font)
+                                   .boundingRect(QRectF(words.rect), Qt::AlignCenter, words.text);
+            if (!drawn.regions.contains(box)) {
+                drawn.regions.append(box);
+            }
+        }
+    }
+    return drawn;
+}
 
 std::optional<QByteArray> demoVideo(const QString& cacheFolder) {
     const QString path = QDir(cacheFolder).filePath(kFileName);

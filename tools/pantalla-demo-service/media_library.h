@@ -1,5 +1,7 @@
 #pragma once
 
+#include "drawn_words.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
@@ -30,6 +32,10 @@ public:
     explicit MediaLibrary(const QString& cacheFolder);
 
     [[nodiscard]] std::optional<Item> find(const QString& name) const;
+
+    // Where the picture `name` has its words; none for the video (see
+    // demoVideoWords) and names the library does not hold.
+    [[nodiscard]] static std::optional<DrawnWords> pictureWords(const QString& name);
 
     // The media names the service accepts in addresses: one plain file name.
     [[nodiscard]] static bool isValidName(const QString& name);

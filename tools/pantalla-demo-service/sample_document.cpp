@@ -88,6 +88,8 @@ std::string key(const QString& name) {
 }
 
 // 1920 x 1080: a large main area, clock and weather, notices, and a strip below.
+// The overlays sit low in their sections, under the words the demo's pictures
+// and video draw in their upper part and middle.
 Json horizontalSections(DocumentWriter& w) {
     return Json::array({
         w.section({0, 0, 1280, 720},
@@ -105,7 +107,7 @@ Json horizontalSections(DocumentWriter& w) {
                               .start = 8,
                               .end = 13,
                               .x = 50,
-                              .y = 10,
+                              .y = 88,
                               .fontSize = 36,
                               .italic = true}),
                    w.overlay({.text = "Antes: de 9:00 a 14:00",
@@ -150,13 +152,13 @@ Json horizontalSections(DocumentWriter& w) {
                               .start = 0,
                               .end = 14,
                               .x = 50,
-                              .y = 80,
+                              .y = 90,
                               .fontSize = 30}),
                    w.overlay({.text = "Asigne su propio contenido en el servicio",
                               .start = 15,
                               .end = 29,
                               .x = 50,
-                              .y = 80,
+                              .y = 90,
                               .fontSize = 30,
                               .italic = true})}),
     });
