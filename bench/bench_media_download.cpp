@@ -89,6 +89,8 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     QTemporaryDir dir;
     qputenv("TMPDIR", dir.path().toUtf8());
+    // The media cache is per user: keep the 1 GiB file out of the real one.
+    qputenv("XDG_CACHE_HOME", dir.path().toUtf8());
     const QString source = dir.filePath(QStringLiteral("source.bin"));
     if (!dir.isValid() || !writeMediaFile(source)) {
         out << "bench: cannot write the 1 GiB source file in " << dir.path() << Qt::endl;
@@ -123,7 +125,9 @@ int main(int argc, char** argv) {
         QFile::remove(*cachedPath(url));
         QElapsedTimer timer;
         timer.start();
-        const auto outcome = outcomeOf(ApiService::downloadToTemp(url));
+        // A client per round: one that already checked the file would answer at once.
+        ApiService service(ServiceAddresses{});
+        const auto outcome = outcomeOf(service.downloadToTemp(url));
         playerTimes.append(timer.elapsed());
         if (!outcome.value || QFile(*outcome.value).size() != kFileSize) {
             out << "bench: the download failed: " << outcome.failure << Qt::endl;
