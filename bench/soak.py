@@ -71,6 +71,7 @@ class Minute:
         self.lines = lines
         self.form = form
         self.documents = documents
+        self.load = os.getloadavg()[0]  # the machine is shared: CPU figures depend on it
 
 
 def per_hour(minutes, value):
@@ -156,7 +157,7 @@ def run(bench, minutes):
     lines_before = 0
     documents_before = 0
     print(f"  {'min':>4} {'RSS MiB':>8} {'PSS MiB':>8} {'fds (max)':>10} {'threads (max)':>14} "
-          f"{'CPU s':>6} {'lines':>6} {'docs':>5}  document", flush=True)
+          f"{'CPU s':>6} {'lines':>6} {'docs':>5} {'load':>5}  document", flush=True)
     for number in range(1, minutes + 1):
         samples = []
         while True:
@@ -178,7 +179,8 @@ def run(bench, minutes):
         cpu_before, lines_before, documents_before = row.cpu_total, lines, documents
         rows.append(row)
         print(f"  {row.number:>4} {row.rss:>8.1f} {row.pss:>8.1f} {row.fds:>4} ({row.fds_max:>3}) "
-              f"{row.threads:>7} ({row.threads_max:>3}) {row.cpu:>6.2f} {row.lines:>6} {row.documents:>5}  "
+              f"{row.threads:>7} ({row.threads_max:>3}) {row.cpu:>6.2f} {row.lines:>6} {row.documents:>5} "
+              f"{row.load:>5.2f}  "
               f"{row.form}", flush=True)
 
     bench.screenshot("soak-player")

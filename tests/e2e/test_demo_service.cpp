@@ -284,7 +284,7 @@ private Q_SLOTS:
 
         QList<int> forms;
         QByteArray last;
-        const bool cycled = waitFor(
+        const bool cycled = pantalla::test::waitFor(
             [&] {
                 const Answer answer = service.get(devicesOf(kDisplayId));
                 if (answer.status != 200 || answer.body == last) {
