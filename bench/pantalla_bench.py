@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """The player's benchmarks against its peers, on one virtual screen.
 
-    bench/pantalla_bench.py --build build/bench [--only steady,video,startup,pacing]
+    bench/pantalla_bench.py --build build/bench [--only steady,video,startup,pacing,download,soak]
+                            [--soak-minutes N]
 
 Starts one Xvfb (1920x1080x24, no window manager) and a loopback content service
 that serves fixed documents, media and the peers' pages, then measures one program
 at a time: the steady state (player, Chromium), video (player, Chromium, ffplay),
-start-up per renderer and frame pacing during a 1 GiB download. Prints every figure
+start-up per renderer and frame pacing during a 1 GiB download; and, only when
+asked for, a soak of the player against the demo content service. Prints every figure
 beside its target and exits 1 when a target is missed. Every process it starts is
 stopped when it ends, however it ends. Standard library only.
 """
@@ -28,6 +30,8 @@ import tempfile
 import threading
 import time
 from pathlib import Path
+
+import soak
 
 # How the player under test is started, apart from the bench's own settings
 # (addresses, folders, logging): as deployed, full screen, no PANTALLA_WINDOW.
@@ -449,6 +453,9 @@ def ffmpeg(arguments):
 # ---------------------------------------------------------------- bench
 
 class Bench:
+    error = BenchError
+    display_id = DISPLAY_ID
+
     def __init__(self, build, work, programs):
         self.build = Path(build).resolve()
         self.work = Path(work)
@@ -521,13 +528,16 @@ class Bench:
         (folders["config"] / "pantalla" / "pantalla.ini").write_text(f"[General]\ndisplay_id={DISPLAY_ID}\n")
         return folders
 
-    def start_player(self, folders, renderer_env=None):
+    def start_player(self, folders, renderer_env=None, addresses=None, frame_log=True):
+        """The player against the bench's service, or the one at `addresses`; with
+        frame_log, writing a line per rendered frame."""
         env = self._base_env(folders)
-        base = self.service.base
+        base = addresses or self.service.base
         env.update({"PANTALLA_CONTENT_SERVICE_URL": f"{base}/device/",
                     "PANTALLA_MEDIA_BASE_URL": f"{base}/media/",
                     "PANTALLA_PAIRING_BASE_URL": f"{base}/device/"})
-        env.update(FRAME_LOG_ENV)
+        if frame_log:
+            env.update(FRAME_LOG_ENV)
         env.update(PLAYER_START_ENV)
         env.update(renderer_env or {})
         return self.programs.start("pantalla", [str(self.player)], env)
@@ -883,10 +893,15 @@ def run_media_download(build):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default="build/bench")
-    parser.add_argument("--only", default="steady,video,startup,pacing,large,day,download")
-    parser.add_argument("--time-limit", type=float, default=2400, help="seconds before everything is stopped")
+    parser.add_argument("--only", default="steady,video,startup,pacing,large,day,download",
+                        help="benchmarks to run; the soak (soak) runs only when named here")
+    parser.add_argument("--soak-minutes", type=int, default=int(os.environ.get("PANTALLA_SOAK_MINUTES", "30")),
+                        help="length of the soak (default 30, or PANTALLA_SOAK_MINUTES)")
+    parser.add_argument("--time-limit", type=float, help="seconds before everything is stopped")
     arguments = parser.parse_args()
     wanted = arguments.only.split(",")
+    if arguments.time_limit is None:
+        arguments.time_limit = 2400 + (arguments.soak_minutes * 60 + 600 if "soak" in wanted else 0)
 
     programs = Programs()
 
@@ -923,6 +938,14 @@ def main():
                     programs.stop_all(keep=[bench.xvfb])
         if "download" in wanted:
             download_met = run_media_download(arguments.build)
+        if "soak" in wanted:
+            try:
+                soak.run(bench, arguments.soak_minutes)
+            except BenchError as error:
+                print(f"  soak: COULD NOT RUN: {error}", flush=True)
+                failed.append("soak")
+            finally:
+                programs.stop_all(keep=[bench.xvfb])
     except (BenchError, OutOfTime, subprocess.SubprocessError) as error:
         print(f"pantalla bench: {error}", flush=True)
         failed.append("the run")

@@ -2,6 +2,7 @@
 // process on a free port of 127.0.0.1, asked over HTTP.
 
 #include "models/display.h"
+#include "support/outside_checks.h"
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -18,6 +19,7 @@
 #include <utility>
 
 using namespace Qt::StringLiterals;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -101,6 +103,49 @@ QString pairingPageOf(const QString& id) {
 bool overlaps(const pantalla::TemplateSection& a, const pantalla::TemplateSection& b) {
     return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height &&
            b.y < a.y + a.height;
+}
+
+bool anyOverlap(const std::vector<pantalla::TemplateSection>& sections) {
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        for (std::size_t j = i + 1; j < sections.size(); ++j) {
+            if (overlaps(sections[i], sections[j])) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool playsVideo(const pantalla::Template& layout) {
+    for (const auto& section : layout.sections) {
+        for (const auto& element : section.playlist->elements) {
+            if (element.type == pantalla::ElementType::video) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Which form of the varied document `layout` is, told from the sample's section
+// count: 0 the sample, 1 shortened, 2 a section more, 3 the other orientation; -1 none.
+int formOf(const pantalla::Template& layout, bool vertical, std::size_t sampleSections) {
+    const std::size_t count = layout.sections.size();
+    if (layout.isVertical != vertical) {
+        return 3;
+    }
+    if (count == sampleSections) {
+        return 0;
+    }
+    if (count == 2) {
+        for (const auto& section : layout.sections) {
+            if (section.playlist->elements.size() > 2) {
+                return -1;
+            }
+        }
+        return 1;
+    }
+    return count == sampleSections + 1 ? 2 : -1;
 }
 
 }  // namespace
@@ -217,6 +262,51 @@ private Q_SLOTS:
         QVERIFY(windows.size() >= 3);
     }
 
+    void documentVaries_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("vertical");
+        // Two seconds: a poll delayed by a loaded machine still sees every form.
+        QTest::newRow("horizontal") << QStringList{u"--vary-every"_s, u"2"_s} << false;
+        QTest::newRow("vertical") << QStringList{u"--vertical"_s, u"--vary-every"_s, u"2"_s}
+                                  << true;
+    }
+
+    // With a period the document changes once it has passed, through every form in
+    // turn and back to the first; each form passes the player's parser, keeps its
+    // sections apart, and all but the split one play the video.
+    void documentVaries() {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, vertical);
+        Service service(m_cache.path(), QStringList{u"--auto-pair-after"_s, u"0"_s} + arguments);
+        QVERIFY(!service.base().isEmpty());
+        const std::size_t sampleSections =
+            pantalla::parseDisplayDocument(sampleOf(vertical)).template_.sections.size();
+
+        QList<int> forms;
+        QByteArray last;
+        const bool cycled = pantalla::test::waitFor(
+            [&] {
+                const Answer answer = service.get(devicesOf(kDisplayId));
+                if (answer.status != 200 || answer.body == last) {
+                    return false;
+                }
+                last = answer.body;
+                const pantalla::Template layout =
+                    pantalla::parseDisplayDocument(answer.body).template_;
+                forms.append(formOf(layout, vertical, sampleSections));
+                if (anyOverlap(layout.sections) || (forms.back() != 2 && !playsVideo(layout))) {
+                    forms.back() = -1;
+                }
+                return forms.size() == 5;  // every change once, the wrap included
+            },
+            40s);
+        QVERIFY2(cycled, qPrintable(u"forms seen: %1"_s.arg(formsText(forms))));
+        for (qsizetype i = 1; i < forms.size(); ++i) {
+            QVERIFY2(forms[i - 1] >= 0 && forms[i] == (forms[i - 1] + 1) % 4,
+                     qPrintable(formsText(forms)));
+        }
+    }
+
     void refusesBadAddresses_data() {
         QTest::addColumn<QString>("path");
         QTest::addColumn<bool>("post");
@@ -249,6 +339,22 @@ private Q_SLOTS:
     }
 
 private:
+    // The document without variation, as the service serves it by default.
+    QByteArray sampleOf(bool vertical) const {
+        Service plain(m_cache.path(),
+                      vertical ? QStringList{u"--auto-pair-after"_s, u"0"_s, u"--vertical"_s}
+                               : QStringList{u"--auto-pair-after"_s, u"0"_s});
+        return plain.get(devicesOf(kDisplayId)).body;
+    }
+
+    static QString formsText(const QList<int>& forms) {
+        QStringList text;
+        for (const int form : forms) {
+            text.append(QString::number(form));
+        }
+        return text.join(u", "_s);
+    }
+
     static void checkMedium(Service& service, pantalla::ElementType type, const QString& value) {
         const Answer medium = service.get(u"media/"_s + value);
         QVERIFY2(medium.status == 200, qPrintable(value));

@@ -48,8 +48,10 @@ const char* methodName(QHttpServerRequest::Method method) {
 }  // namespace
 
 DemoService::DemoService(PairingRegister& pairing, const MediaLibrary& media,
-                         Orientation orientation)
-    : m_pairing(pairing), m_media(media), m_orientation(orientation) {
+                         Orientation orientation,
+                         std::optional<std::chrono::milliseconds> varyEvery)
+    : m_pairing(pairing), m_media(media), m_orientation(orientation), m_varyEvery(varyEvery) {
+    m_sinceStart.start();
     using Method = QHttpServerRequest::Method;
     m_server.route(u"/device/<arg>/devices"_s, Method::Get,
                    [this](const QString& id) { return devices(id); });
@@ -80,7 +82,16 @@ QHttpServerResponse DemoService::devices(const QString& id) {
         return notFound();
     }
     return QHttpServerResponse("application/json; charset=utf-8",
-                               sampleDocument(id, m_orientation));
+                               sampleDocument(id, m_orientation, currentVariant()));
+}
+
+// Every screen sees the same variant at the same time, whenever it first asked.
+Variant DemoService::currentVariant() const {
+    if (!m_varyEvery || m_varyEvery->count() <= 0) {
+        return Variant::full;
+    }
+    const qint64 periods = m_sinceStart.elapsed() / m_varyEvery->count();
+    return static_cast<Variant>(periods % kVariantCount);
 }
 
 QHttpServerResponse DemoService::pairingPage(const QString& id, QHttpServerRequest::Method method) {

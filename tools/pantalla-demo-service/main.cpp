@@ -3,6 +3,7 @@
 //
 //   pantalla-demo-service [--port N] [--no-auto-pair] [--auto-pair-after S]
 //                         [--vertical] [--cache DIR] [--remember FILE]
+//                         [--vary-every S]
 //
 // When it is ready it writes "pantalla-demo-service: listening on
 // http://127.0.0.1:PORT/" to standard output, then one line per request.
@@ -15,7 +16,9 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +33,7 @@ struct Options {
     pantalla::demo::Orientation orientation = pantalla::demo::Orientation::horizontal;
     QString cacheFolder;
     QString rememberFile;
+    std::optional<std::chrono::milliseconds> varyEvery;
 };
 
 std::optional<Options> parse(const QCoreApplication& application) {
@@ -51,7 +55,12 @@ std::optional<Options> parse(const QCoreApplication& application) {
                                    QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
     const QCommandLineOption remember(
         u"remember"_s, u"File that keeps the paired screens across restarts."_s, u"FILE"_s);
-    parser.addOptions({port, noAutoPair, autoPairAfter, vertical, cache, remember});
+    const QCommandLineOption varyEvery(
+        u"vary-every"_s,
+        u"Seconds between changes of the document: it cycles through the sample, a shorter one, "
+        "one with a section more and the one for the other orientation."_s,
+        u"S"_s);
+    parser.addOptions({port, noAutoPair, autoPairAfter, vertical, cache, remember, varyEvery});
     parser.process(application);
 
     Options options;
@@ -59,7 +68,13 @@ std::optional<Options> parse(const QCoreApplication& application) {
     const uint portValue = parser.value(port).toUInt(&portOk);
     bool delayOk = false;
     const int delaySeconds = parser.value(autoPairAfter).toInt(&delayOk);
-    if (!portOk || portValue > 65535 || !delayOk || delaySeconds < 0 ||
+    bool varyOk = true;
+    int varySeconds = 0;
+    if (parser.isSet(varyEvery)) {
+        varySeconds = parser.value(varyEvery).toInt(&varyOk);
+        varyOk = varyOk && varySeconds > 0;
+    }
+    if (!portOk || portValue > 65535 || !delayOk || delaySeconds < 0 || !varyOk ||
         !parser.positionalArguments().isEmpty()) {
         std::fputs("pantalla-demo-service: bad arguments (see --help)\n", stderr);
         return std::nullopt;
@@ -73,6 +88,9 @@ std::optional<Options> parse(const QCoreApplication& application) {
     }
     options.cacheFolder = parser.value(cache);
     options.rememberFile = parser.value(remember);
+    if (parser.isSet(varyEvery)) {
+        options.varyEvery = std::chrono::seconds(varySeconds);
+    }
     return options;
 }
 
@@ -97,7 +115,7 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     const pantalla::demo::MediaLibrary media(options->cacheFolder);
-    pantalla::demo::DemoService service(pairing, media, options->orientation);
+    pantalla::demo::DemoService service(pairing, media, options->orientation, options->varyEvery);
     const quint16 port = service.listen(options->port);
     if (port == 0) {
         std::fprintf(stderr, "pantalla-demo-service: cannot listen on 127.0.0.1:%u\n",

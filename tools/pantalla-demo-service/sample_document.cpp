@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pantalla::demo {
@@ -204,10 +205,60 @@ Json verticalSections(DocumentWriter& w) {
     });
 }
 
+void shorten(Json& sections) {
+    constexpr std::size_t kSections = 2;
+    constexpr std::size_t kElements = 2;
+    sections.erase(sections.begin() + kSections, sections.end());
+    for (Json& section : sections) {
+        Json& elements = section["playlist"]["elements"];
+        if (elements.size() > kElements) {
+            elements.erase(elements.begin() + kElements, elements.end());
+        }
+    }
+}
+
+// The right half is a section of its own, with identifiers of its own.
+void splitLast(Json& sections) {
+    Json& left = sections.back();
+    Json right = left;
+    const int half = left["width"].get<int>() / 2;
+    left["width"] = half;
+    right["x"] = right["x"].get<int>() + half;
+    right["width"] = right["width"].get<int>() - half;
+    right["position"] = sections.size() + 1;
+    const auto renamed = [](Json& record) {
+        record["id"] = record["id"].get<std::string>() + "-b";
+    };
+    renamed(right);
+    renamed(right["playlist"]);
+    for (Json& element : right["playlist"]["elements"]) {
+        renamed(element);
+    }
+    for (Json& overlay : right["playlist"]["overlays"]) {
+        renamed(overlay);
+    }
+    sections.push_back(std::move(right));
+}
+
+Json sectionsOf(Orientation orientation, Variant variant) {
+    DocumentWriter writer;
+    Json sections = orientation == Orientation::vertical ? verticalSections(writer)
+                                                         : horizontalSections(writer);
+    if (variant == Variant::shortened) {
+        shorten(sections);
+    } else if (variant == Variant::split) {
+        splitLast(sections);
+    }
+    return sections;
+}
+
 }  // namespace
 
-QByteArray sampleDocument(const QString& displayId, Orientation orientation) {
-    DocumentWriter writer;
+QByteArray sampleDocument(const QString& displayId, Orientation orientation, Variant variant) {
+    if (variant == Variant::flipped) {
+        orientation =
+            orientation == Orientation::vertical ? Orientation::horizontal : Orientation::vertical;
+    }
     const bool vertical = orientation == Orientation::vertical;
     const std::string templateId = vertical ? "demo-vertical" : "demo-horizontal";
     const Json document = {
@@ -218,7 +269,7 @@ QByteArray sampleDocument(const QString& displayId, Orientation orientation) {
         {"template",
          {{"id", templateId},
           {"name", vertical ? "Vertical de demostración" : "Horizontal de demostración"},
-          {"sections", vertical ? verticalSections(writer) : horizontalSections(writer)},
+          {"sections", sectionsOf(orientation, variant)},
           {"is_vertical", vertical}}},
     };
     return QByteArray::fromStdString(document.dump(2));
