@@ -21,7 +21,8 @@ nlohmann::json parseJsonText(std::string_view text) {
     };
     try {
         return nlohmann::json::parse(text.begin(), text.end(), boundedNesting);
-    } catch (const nlohmann::json::parse_error& error) {
+    } catch (const nlohmann::json::exception& error) {
+        // Bad syntax, and also a number beyond a double's range (out_of_range).
         throw ParseError(ParseError::Kind::Format, "document",
                          std::string("not valid JSON (") + error.what() + ")");
     }

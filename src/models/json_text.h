@@ -11,8 +11,9 @@ namespace pantalla {
 // document nested thousands deep would overflow the stack the moment it is used.
 inline constexpr int kMaxJsonNesting = 100;
 
-// Parses JSON text. Text that is not JSON, or that nests objects and arrays more
-// than kMaxJsonNesting deep, fails with a format error on "document".
+// Parses JSON text. Text that is not JSON, holds a number a double cannot reach,
+// or nests objects and arrays more than kMaxJsonNesting deep fails with a format
+// error on "document".
 [[nodiscard]] nlohmann::json parseJsonText(std::string_view text);
 
 }  // namespace pantalla

@@ -242,6 +242,11 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << u"document: not valid JSON"_s;
         QTest::newRow("bad UTF-8")
             << QByteArray("{\"id\": \"\xff\"}") << u"document: not valid JSON"_s;
+        QTest::newRow("number beyond a double")
+            << QByteArray("{\"id\": 1e400}") << u"document: not valid JSON"_s;
+        QTest::newRow("integer beyond a double")
+            << QByteArray("{\"x\": 1" + QByteArray(400, '0') + "}")
+            << u"document: not valid JSON"_s;
     }
 
     void notAnObject() {
