@@ -15,10 +15,12 @@
 #include <cstdlib>
 #include <string_view>
 
+// NOLINTNEXTLINE(readability-identifier-naming): libFuzzer names its entry point
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view body(reinterpret_cast<const char*>(data), size);
     try {
         const nlohmann::json document = pantalla::parseJsonText(body);
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the copy is under test
         const nlohmann::json copy = document;
         if (copy != document) {
             std::abort();  // JSON text holds no NaN, so a copy is equal
