@@ -1,7 +1,7 @@
 #include "models/display.h"
 
+#include "models/json_text.h"
 #include "models/object_reader.h"
-#include "models/parse_error.h"
 
 namespace pantalla {
 
@@ -20,14 +20,8 @@ Display Display::fromJson(const nlohmann::json& document) {
 }
 
 Display parseDisplayDocument(const QByteArray& utf8) {
-    nlohmann::json document;
-    try {
-        document = nlohmann::json::parse(utf8.cbegin(), utf8.cend());
-    } catch (const nlohmann::json::parse_error& error) {
-        throw ParseError(ParseError::Kind::Format, "document",
-                         std::string("not valid JSON (") + error.what() + ")");
-    }
-    return Display::fromJson(document);
+    return Display::fromJson(
+        parseJsonText(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))));
 }
 
 }  // namespace pantalla

@@ -17,8 +17,9 @@ struct Display {
     static Display fromJson(const nlohmann::json& document);
 };
 
-// Parses UTF-8 text into a display. Text that is not JSON fails with a format
-// error; a document that breaks a key rule fails with that rule's error.
+// Parses UTF-8 text into a display. Text that is not JSON, or nested too deep
+// (see parseJsonText), fails with a format error; a document that breaks a key
+// rule fails with that rule's error.
 [[nodiscard]] Display parseDisplayDocument(const QByteArray& utf8);
 
 }  // namespace pantalla

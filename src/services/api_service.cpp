@@ -1,5 +1,6 @@
 #include "services/api_service.h"
 
+#include "models/json_text.h"
 #include "platform/console.h"
 #include "platform/diagnostic_log.h"
 #include "platform/log_categories.h"
@@ -67,8 +68,7 @@ QCoro::Task<nlohmann::json> ApiService::fetchDisplay(QString displayId) {
     if (head.status >= kFirstFailingStatus) {
         throw ServiceError(QStringLiteral("Error al cargar display"));
     }
-    co_return nlohmann::json::parse(
-        decodeResponseText(body.body(), head.contentType).toStdString());
+    co_return parseJsonText(decodeResponseText(body.body(), head.contentType).toStdString());
 }
 
 QCoro::Task<QString> ApiService::downloadToTemp(QString url) {

@@ -139,6 +139,10 @@ private Q_SLOTS:
             << QByteArray("[]") << QByteArray("document: expected an object, found an array");
         QTest::newRow("not UTF-8")
             << QByteArray("{\"id\": \"\xe9\"}") << QByteArray("document: not valid JSON");
+        QTest::newRow("number beyond a double")
+            << QByteArray("{\"id\": 1e400}") << QByteArray("document: not valid JSON");
+        QTest::newRow("nested 100000 deep")
+            << QByteArray(100000, '[') << QByteArray("document: nested more than 100 levels");
     }
 
     void refusedDocuments() {

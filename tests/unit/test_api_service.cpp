@@ -76,6 +76,9 @@ private Q_SLOTS:
         QTest::newRow("500 is refused")
             << 500 << QByteArray("oops") << u"Exception: Error al cargar display"_s;
         QTest::newRow("204 empty body is a JSON error") << 204 << QByteArray() << u"parse_error"_s;
+        QTest::newRow("nested 100000 deep is refused")
+            << 200 << "{\"a\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}"
+            << u"nested more than 100 levels deep"_s;
     }
     void fetchDisplaySucceedsBelow210() {
         QFETCH(int, status);

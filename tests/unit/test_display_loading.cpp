@@ -207,6 +207,9 @@ private Q_SLOTS:
         QTest::newRow("a broken rule")
             << QByteArray(R"({"id":"d","name":"n","template_id":"t","template":3})") << 200
             << u"template: expected an object"_s;
+        QTest::newRow("nested 100000 deep")
+            << "{\"a\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + "}" << 200
+            << u"document: nested more than 100 levels deep"_s;
     }
     void aFailedLoadKeepsTheDisplayAndRecordsTheError() {
         QFETCH(QByteArray, document);

@@ -43,6 +43,24 @@ const QString kOverlay = QStringLiteral("/template/sections/0/playlist/overlays/
 const QString kSection = QStringLiteral("/template/sections/0");
 const QString kPlaylist = QStringLiteral("/template/sections/0/playlist");
 
+// The worked example with an extra key whose value brings the nesting, counting
+// the root object, to `levels`.
+QByteArray nestedWorkedExample(int levels, char open, char close) {
+    const QByteArray document = QByteArray::fromStdString(workedExample().dump());
+    const QByteArray extra =
+        "\"extra\":" + QByteArray(levels - 1, open) + QByteArray(levels - 1, close) + ",";
+    return document.left(1) + extra + document.mid(1);
+}
+
+// Objects in objects, `levels` deep, closing round a number.
+QByteArray nestedObjects(int levels) {
+    QByteArray text;
+    for (int i = 0; i < levels; ++i) {
+        text += "{\"a\":";
+    }
+    return text + "1" + QByteArray(levels, '}');
+}
+
 const Playlist& onlyPlaylist(const pantalla::Display& display) {
     return *display.template_.sections.at(0).playlist;
 }
@@ -224,6 +242,11 @@ private Q_SLOTS:
         QTest::newRow("empty") << QByteArray() << u"document: not valid JSON"_s;
         QTest::newRow("bad UTF-8")
             << QByteArray("{\"id\": \"\xff\"}") << u"document: not valid JSON"_s;
+        QTest::newRow("number beyond a double")
+            << QByteArray("{\"id\": 1e400}") << u"document: not valid JSON"_s;
+        QTest::newRow("integer beyond a double")
+            << QByteArray("{\"x\": 1" + QByteArray(400, '0') + "}")
+            << u"document: not valid JSON"_s;
     }
 
     void notAnObject() {
@@ -234,6 +257,35 @@ private Q_SLOTS:
             QFAIL("the document was accepted");
         } catch (const ParseError& refused) {
             QVERIFY2(QString::fromStdString(refused.what()).startsWith(error), refused.what());
+        }
+    }
+
+    // Copying or printing a JSON value recurses once per level, so depth is bounded.
+    void nesting_data() {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QString>("error");  // empty: accepted
+
+        QTest::newRow("100 levels") << nestedWorkedExample(100, '[', ']') << QString();
+        QTest::newRow("101 levels") << nestedWorkedExample(101, '[', ']')
+                                    << u"document: nested more than 100 levels deep"_s;
+        QTest::newRow("200000 levels of arrays") << nestedWorkedExample(200000, '[', ']')
+                                                 << u"document: nested more than 100 levels deep"_s;
+        QTest::newRow("200000 levels of objects")
+            << nestedObjects(200000) << u"document: nested more than 100 levels deep"_s;
+        QTest::newRow("a million brackets never closed")
+            << QByteArray(1000000, '[') << u"document: nested more than 100 levels deep"_s;
+    }
+
+    void nesting() {
+        QFETCH(QByteArray, document);
+        QFETCH(QString, error);
+        try {
+            const pantalla::Display display = parseDisplayDocument(document);
+            QVERIFY2(error.isEmpty(), "the document was accepted");
+            QCOMPARE(onlyPlaylist(display).elements.size(), std::size_t(2));
+        } catch (const ParseError& refused) {
+            QCOMPARE(QString::fromStdString(refused.what()), error);
+            QCOMPARE(refused.kind(), ParseError::Kind::Format);
         }
     }
 
