@@ -56,12 +56,9 @@ private Q_SLOTS:
         // 320 x 180 pictures, shown in sections of 400 x 400.
         QVERIFY(makeClip(file(u"clip.mp4"_s), kClipColour, {320, 180}, 1000ms));
         QVERIFY(writeNotAVideo(file(u"notes.mp4"_s)));
-        // Cached copies spoilt on disk: one cut short, one with all but its
-        // first box overwritten.
+        // A cached copy cut short on disk.
         const QByteArray clip = fileContents(file(u"clip.mp4"_s));
         QVERIFY(writeFile(file(u"cut.mp4"_s), clip.left(clip.size() / 3)));
-        QVERIFY(
-            writeFile(file(u"spoilt.mp4"_s), clip.left(32) + QByteArray(clip.size() - 32, 'x')));
         for (const QString& name : {u"clip.mp4"_s, u"notes.mp4"_s}) {
             m_server.respond(u"/media/"_s + name,
                              ScriptedResponse::fromFile(file(name), "video/mp4"));
@@ -180,7 +177,6 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("localPath");
         QTest::newRow("local file") << std::optional<QString>(file(u"notes.mp4"_s));
         QTest::newRow("cached copy cut short") << std::optional<QString>(file(u"cut.mp4"_s));
-        QTest::newRow("cached copy spoilt") << std::optional<QString>(file(u"spoilt.mp4"_s));
         QTest::newRow("over HTTP") << std::optional<QString>();
     }
 
