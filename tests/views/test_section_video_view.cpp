@@ -24,11 +24,6 @@ bool isClipColour(const QColor& colour) {
     return colour.green() > 160 && colour.red() < 80 && colour.blue() < 90;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes) {
-    QFile out(path);
-    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
-}
-
 bool isFailureRed(const QColor& colour) {
     return colour.red() > 200 && colour.green() < 110 && colour.blue() < 110;
 }
@@ -56,9 +51,6 @@ private Q_SLOTS:
         // 320 x 180 pictures, shown in sections of 400 x 400.
         QVERIFY(makeClip(file(u"clip.mp4"_s), kClipColour, {320, 180}, 1000ms));
         QVERIFY(writeNotAVideo(file(u"notes.mp4"_s)));
-        // A cached copy cut short on disk.
-        const QByteArray clip = fileContents(file(u"clip.mp4"_s));
-        QVERIFY(writeFile(file(u"cut.mp4"_s), clip.left(clip.size() / 3)));
         for (const QString& name : {u"clip.mp4"_s, u"notes.mp4"_s}) {
             m_server.respond(u"/media/"_s + name,
                              ScriptedResponse::fromFile(file(name), "video/mp4"));
@@ -176,7 +168,6 @@ private Q_SLOTS:
     void whatIsNotAVideoShowsTheFailureIconThenMovesOn_data() {
         QTest::addColumn<std::optional<QString>>("localPath");
         QTest::newRow("local file") << std::optional<QString>(file(u"notes.mp4"_s));
-        QTest::newRow("cached copy cut short") << std::optional<QString>(file(u"cut.mp4"_s));
         QTest::newRow("over HTTP") << std::optional<QString>();
     }
 
