@@ -245,6 +245,7 @@ class ContentService:
         self.media_dir = Path(media_dir)
         self.documents = []  # served in turn; the last one from then on
         self.document_requests = 0
+        self.document_times = []
         self.events = []  # (monotonic time, what, name)
         self.reports = []  # (monotonic time, dict)
         service = self
@@ -289,6 +290,7 @@ class ContentService:
                     return
                 index = min(service.document_requests, len(service.documents) - 1)
                 service.document_requests += 1
+                service.document_times.append(time.monotonic())
                 self._send(200, json.dumps(service.documents[index]).encode(), "application/json")
 
             def _file(self, path, what):
@@ -340,6 +342,7 @@ class ContentService:
     def reset(self, documents=()):
         self.documents = list(documents)
         self.document_requests = 0
+        self.document_times = []
         self.events = []
         self.reports = []
 
@@ -859,11 +862,15 @@ class Bench:
         self.screenshot("large-player")
         frames = [t for t in self.frames(player) if t >= canvas]
         self.programs.stop(player)
-        gaps = [b - a for a, b in zip(frames, frames[1:])]
+        gaps = [(b - a, b - canvas) for a, b in zip(frames, frames[1:])]
         if not gaps:
             raise BenchError("no frames after the canvas")
+        refreshed = self.service.document_times[1] - canvas if len(self.service.document_times) > 1 else None
+        longest, ending = max(gaps)
         self.record("frames from the canvas to 10 s after the refresh", f"{len(frames)}")
-        self.record("longest gap between two frames, s", f"{max(gaps):.3f}", "<= 1.000", max(gaps) <= 1.0)
+        self.record("refresh's document sent, s after the canvas", f"{refreshed:.1f}" if refreshed else "?")
+        self.record("longest gap between two frames, s", f"{longest:.3f} (ends at +{ending:.1f} s)", "<= 1.000",
+                    longest <= 1.0)
 
     # --- a day in virtual time
 
