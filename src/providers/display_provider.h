@@ -48,6 +48,10 @@ public:
     // Replaces how the holder is made; an empty factory restores the default.
     static void setFactory(Factory factory);
 
+    // Keeps a copy of each display that loads with all its media cached at
+    // `path`, and shows that copy when the first load at start fails.
+    void keepLastDisplayAt(QString path) { m_keptDisplayPath = std::move(path); }
+
     // The media store's address, where media without a cached copy is read from.
     [[nodiscard]] QUrl mediaBaseUrl() const;
 
@@ -81,11 +85,15 @@ protected:
 private:
     // The service the loads go through; throws when there is none.
     [[nodiscard]] ApiService& service() const;
+    // After the first load at start failed with `failure`: shows the kept copy
+    // of `displayId` when there is one with all its media cached.
+    bool showKeptDisplay(const QString& displayId, const QString& failure);
 
     QPointer<ApiService> m_service;
     std::shared_ptr<Display> m_display;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
+    std::optional<QString> m_keptDisplayPath;  // none: no copy kept nor shown
 };
 
 // Points a view's `held` holder at `next` and moves its subscription along:
