@@ -23,14 +23,16 @@ void reportPairingFailure(const QString& displayId, const std::exception& error)
 }
 
 // Touches nothing of the holder, which may be gone before the disk is done.
-QCoro::Task<void> keepDisplay(QString path, QString displayId, nlohmann::json document) {
+QCoro::Task<bool> keepDisplay(QString path, QString displayId, nlohmann::json document) {
     try {
         co_await KeptDisplay::keep(std::move(path), std::move(displayId), std::move(document));
+        co_return true;
     } catch (const std::exception& error) {
         DiagnosticLog::instance().report(
             lcCache(),
             QStringLiteral("no se pudo guardar la última pantalla: %1").arg(failureText(error)));
     }
+    co_return false;
 }
 
 }  // namespace
@@ -77,8 +79,13 @@ QCoro::Task<void> DisplayProvider::loadDisplay(QString displayId, bool silent) {
     // Once a display's media are all cached, what it does not use may go.
     if (prefetched.allCached) {
         service().pruneCache(prefetched.cachedPaths);
-        if (m_keptDisplayPath) {
-            co_await keepDisplay(*m_keptDisplayPath, displayId, std::move(document));
+        // Written only when it changed: the refresh comes every minute for months.
+        KeptCopy copy{displayId, std::move(document)};
+        if (m_keptDisplayPath && m_lastKept != copy) {
+            const bool kept = co_await keepDisplay(*m_keptDisplayPath, displayId, copy.document);
+            if (kept && self) {
+                m_lastKept = std::move(copy);
+            }
         }
     }
 }
@@ -94,13 +101,14 @@ bool DisplayProvider::showKeptDisplay(const QString& displayId, const QString& f
     std::shared_ptr<Display> display;
     try {
         display = std::make_shared<Display>(Display::fromJson(*document));
+        if (!useCachedMedia(mediaBaseUrl().toString(), *display)) {
+            return false;
+        }
     } catch (const std::exception&) {
         return false;  // a copy this player can no longer read is no copy
     }
-    if (!useCachedMedia(mediaBaseUrl().toString(), *display)) {
-        return false;
-    }
     m_display = display;
+    m_lastKept = KeptCopy{displayId, *document};
     m_isLoading = false;
     DiagnosticLog::instance().report(
         lcNetwork(), QStringLiteral("sin servicio al arrancar, se muestra la última pantalla "

@@ -65,6 +65,9 @@ public:
     // Fetches the display `displayId`, installs it and caches its media. A
     // failure of the fetch or of the document ends in `errorMessage`; a failed
     // download is only logged. Notifies at its start unless silent, and at its end.
+    // Keeping the last display, a load with every medium cached replaces the kept
+    // copy; a failed load that is not silent, with nothing on show, shows the
+    // copy of `displayId` instead of the error when its media are all cached.
     QCoro::Task<void> loadDisplay(QString displayId, bool silent = false);
     // The load of a display being paired: answers whether at least one picture
     // or video got its local copy, stopping at the first failed download.
@@ -94,6 +97,12 @@ private:
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_keptDisplayPath;  // none: no copy kept nor shown
+    struct KeptCopy {
+        QString displayId;
+        nlohmann::json document;
+        bool operator==(const KeptCopy&) const = default;
+    };
+    std::optional<KeptCopy> m_lastKept;  // what the file at m_keptDisplayPath holds
 };
 
 // Points a view's `held` holder at `next` and moves its subscription along:

@@ -248,7 +248,7 @@ private Q_SLOTS:
         m_console->clear();
 
         QVERIFY(m_player->start());
-        QTRY_VERIFY_WITH_TIMEOUT(view() != View::Loading, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(view() == View::Canvas || view() == View::ErrorSplash, 20000);
 
         if (offlineStart) {
             QCOMPARE(view(), View::Canvas);

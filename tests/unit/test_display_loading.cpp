@@ -518,6 +518,29 @@ private Q_SLOTS:
                  keeping && allCached ? QStringList({u"last-display.json"_s}) : QStringList());
     }
 
+    // The refresh runs every minute: an unchanged document is not written again.
+    void theCopyIsWrittenOnlyWhenItChanges() {
+        serveDocument(documentOf({{u"clock"_s}}));
+        m_provider->keepLastDisplayAt(KeptDisplay::defaultPath());
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
+        QVERIFY(KeptDisplay::read(KeptDisplay::defaultPath(), u"abc"_s));
+        QFile marked(KeptDisplay::defaultPath());
+        QVERIFY(marked.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        marked.write("marked");
+        marked.close();
+
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s, true));
+        QVERIFY(marked.open(QIODevice::ReadOnly));
+        QCOMPARE(marked.readAll(), QByteArray("marked"));
+        marked.close();
+
+        const QByteArray changed = documentOf({{u"clock"_s}, {u"weather"_s}});
+        serveDocument(changed);
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s, true));
+        QCOMPARE(KeptDisplay::read(KeptDisplay::defaultPath(), u"abc"_s),
+                 std::optional(nlohmann::json::parse(changed.toStdString())));
+    }
+
     void aFailedFirstLoadShowsTheKeptDisplay() {
         serveDocument(documentOf({{u"picture:a.png"_s, u"clock"_s}, {u"video:v.mp4"_s}}));
         m_server->respond(u"/media/a.png"_s, media("a"));
