@@ -507,7 +507,7 @@ private Q_SLOTS:
         const auto kept = KeptDisplay::read(KeptDisplay::defaultPath(), u"abc"_s);
         QCOMPARE(kept.has_value(), keeping && allCached);
         if (kept) {
-            QCOMPARE(*kept, nlohmann::json::parse(document.toStdString()));
+            QVERIFY(*kept == nlohmann::json::parse(document.toStdString()));
         }
         QVERIFY(!KeptDisplay::read(KeptDisplay::defaultPath(), u"other"_s));
         // No temporary file is left beside it.
@@ -537,8 +537,8 @@ private Q_SLOTS:
         const QByteArray changed = documentOf({{u"clock"_s}, {u"weather"_s}});
         serveDocument(changed);
         QCoro::waitFor(m_provider->loadDisplay(u"abc"_s, true));
-        QCOMPARE(KeptDisplay::read(KeptDisplay::defaultPath(), u"abc"_s),
-                 std::optional(nlohmann::json::parse(changed.toStdString())));
+        QVERIFY(KeptDisplay::read(KeptDisplay::defaultPath(), u"abc"_s) ==
+                std::optional(nlohmann::json::parse(changed.toStdString())));
     }
 
     void aFailedFirstLoadShowsTheKeptDisplay() {
@@ -622,7 +622,7 @@ private Q_SLOTS:
         ConsoleCapture console;
 
         const QString displayId = variant == u"other id"_s ? u"other"_s : u"abc"_s;
-        QCoro::waitFor(m_provider->loadDisplay(displayId, case == u"silent"_s));
+        QCoro::waitFor(m_provider->loadDisplay(displayId, variant == u"silent"_s));
 
         QVERIFY(!m_provider->display());
         QVERIFY(m_provider->hasError());
