@@ -102,6 +102,18 @@ qint64 readCacheLimit(const QProcessEnvironment& environment) {
     return megabytes;
 }
 
+bool readOfflineStart(const QProcessEnvironment& environment) {
+    const char* variable = "PANTALLA_OFFLINE_START";
+    const QString value = environment.value(QLatin1StringView(variable));
+    if (value.isEmpty() || value == u'0') {
+        return false;
+    }
+    if (value == u'1') {
+        return true;
+    }
+    refuse(variable, value, QStringLiteral("debe ser 0 o 1"));
+}
+
 }  // namespace
 
 bool isLoopbackHost(const QString& host) {
@@ -124,6 +136,7 @@ DeploymentSettings DeploymentSettings::fromEnvironment(const QProcessEnvironment
     settings.windowSize = readWindowSize(environment);
     settings.renderer = readRenderer(environment);
     settings.cacheLimitMegabytes = readCacheLimit(environment);
+    settings.offlineStart = readOfflineStart(environment);
     return settings;
 }
 

@@ -28,13 +28,14 @@ struct DeploymentSettings {
     std::optional<QSize> windowSize;  // none: full screen
     RendererSetting renderer = RendererSetting::Auto;
     qint64 cacheLimitMegabytes = 4096;  // how large the media cache may grow
+    bool offlineStart = false;  // show the last display kept when the service is away at start
 
     // Every variable of the environment that fromEnvironment reads; the settings
     // file of an installation documents each.
     static constexpr std::array kVariables = {
-        "PANTALLA_CACHE_LIMIT_MB", "PANTALLA_CONTENT_SERVICE_URL",
-        "PANTALLA_MEDIA_BASE_URL", "PANTALLA_PAIRING_BASE_URL",
-        "PANTALLA_RENDERER",       "PANTALLA_WINDOW",
+        "PANTALLA_CACHE_LIMIT_MB", "PANTALLA_CONTENT_SERVICE_URL", "PANTALLA_MEDIA_BASE_URL",
+        "PANTALLA_OFFLINE_START",  "PANTALLA_PAIRING_BASE_URL",    "PANTALLA_RENDERER",
+        "PANTALLA_WINDOW",
     };
 
     // Reads the variables above, falling back to the addresses built in for those

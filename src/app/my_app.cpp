@@ -4,6 +4,7 @@
 #include "app/full_screen_window.h"
 #include "platform/scheduler.h"
 #include "providers/display_provider.h"
+#include "services/kept_display.h"
 
 #include <QQuickWindow>
 
@@ -19,8 +20,13 @@ bool MyApp::start(const DeploymentSettings& settings) {
     CacheLimits cacheLimits;
     cacheLimits.maxBytes = settings.cacheLimitMegabytes * 1024 * 1024;
     m_service = std::make_unique<ApiService>(settings.addresses, cacheLimits);
-    DisplayProvider::setFactory(
-        [service = m_service.get()] { return new DisplayProvider(service); });
+    DisplayProvider::setFactory([service = m_service.get(), offlineStart = settings.offlineStart] {
+        auto* provider = new DisplayProvider(service);
+        if (offlineStart) {
+            provider->keepLastDisplayAt(KeptDisplay::defaultPath());
+        }
+        return provider;
+    });
     // Fonts first, so the views find "SuisseIntl" when they are built.
     Assets::loadFonts();
     m_engine->setInitialProperties({

@@ -48,6 +48,10 @@ public:
     // Replaces how the holder is made; an empty factory restores the default.
     static void setFactory(Factory factory);
 
+    // Keeps a copy of each display that loads with all its media cached at
+    // `path`, and shows that copy when the first load at start fails.
+    void keepLastDisplayAt(QString path) { m_keptDisplayPath = std::move(path); }
+
     // The media store's address, where media without a cached copy is read from.
     [[nodiscard]] QUrl mediaBaseUrl() const;
 
@@ -61,6 +65,9 @@ public:
     // Fetches the display `displayId`, installs it and caches its media. A
     // failure of the fetch or of the document ends in `errorMessage`; a failed
     // download is only logged. Notifies at its start unless silent, and at its end.
+    // Keeping the last display, a load with every medium cached replaces the kept
+    // copy; a failed load that is not silent, with nothing on show, shows the
+    // copy of `displayId` instead of the error when its media are all cached.
     QCoro::Task<void> loadDisplay(QString displayId, bool silent = false);
     // The load of a display being paired: answers whether at least one picture
     // or video got its local copy, stopping at the first failed download.
@@ -81,11 +88,21 @@ protected:
 private:
     // The service the loads go through; throws when there is none.
     [[nodiscard]] ApiService& service() const;
+    // After the first load at start failed with `failure`: shows the kept copy
+    // of `displayId` when there is one with all its media cached.
+    bool showKeptDisplay(const QString& displayId, const QString& failure);
 
     QPointer<ApiService> m_service;
     std::shared_ptr<Display> m_display;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
+    std::optional<QString> m_keptDisplayPath;  // none: no copy kept nor shown
+    struct KeptCopy {
+        QString displayId;
+        nlohmann::json document;
+        bool operator==(const KeptCopy&) const = default;
+    };
+    std::optional<KeptCopy> m_lastKept;  // what the file at m_keptDisplayPath holds
 };
 
 // Points a view's `held` holder at `next` and moves its subscription along:

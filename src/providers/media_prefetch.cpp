@@ -2,8 +2,10 @@
 
 #include "platform/diagnostic_log.h"
 #include "services/api_service.h"
+#include "services/media_cache.h"
 #include "services/service_error.h"
 
+#include <QFileInfo>
 #include <QHash>
 
 namespace pantalla {
@@ -44,6 +46,26 @@ QCoro::Task<PrefetchOutcome> prefetchMedia(ApiService& service, std::shared_ptr<
         }
     }
     co_return outcome;
+}
+
+bool useCachedMedia(const QString& mediaBase, Display& display) {
+    for (const TemplateSection& section : display.template_.sections) {
+        for (ElementItem& element : section.playlist->elements) {
+            if (!hasMediaFile(element)) {
+                continue;
+            }
+            const auto fileName = MediaCache::fileNameFor(mediaBase + element.value);
+            if (!fileName) {
+                return false;
+            }
+            const QString path = MediaCache::directory() + u'/' + *fileName;
+            if (!QFileInfo(path).isFile()) {
+                return false;
+            }
+            element.localPath = path;
+        }
+    }
+    return true;
 }
 
 }  // namespace pantalla

@@ -29,4 +29,9 @@ struct PrefetchOutcome {
                                                          std::shared_ptr<Display> display,
                                                          PrefetchMode mode);
 
+// Points every picture and video of `display` at its copy already in the media
+// cache, without asking the media store; answers false, leaving the display
+// half-pointed, as soon as one copy is missing.
+[[nodiscard]] bool useCachedMedia(const QString& mediaBase, Display& display);
+
 }  // namespace pantalla

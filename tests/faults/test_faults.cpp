@@ -2,6 +2,8 @@
 #include "platform/diagnostic_log.h"
 #include "platform/wall_clock.h"
 #include "screens/home_screen.h"
+#include "services/background_file_writer.h"
+#include "services/kept_display.h"
 #include "services/media_cache.h"
 #include "support/display_documents.h"
 #include "support/fake_video_player.h"
@@ -17,6 +19,7 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <sys/resource.h>
 
@@ -199,6 +202,7 @@ private Q_SLOTS:
         WallClock::install({});
         m_time.reset();
         QDir(MediaCache::directory()).removeRecursively();
+        QFile::remove(KeptDisplay::defaultPath());
     }
 
     void cleanupTestCase() { LocalStorageUtil::relocate({}); }
@@ -219,6 +223,55 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(showsContent(), 20000);
         QVERIFY(!m_player->holder()->hasError());
         QCOMPARE(cachedFiles().size(), 2);
+    }
+
+    // Paired and played once, then started again while the service is away: with
+    // the offline start the kept display is on screen at once, without it the splash.
+    void aRestartWithTheServiceDown_data() {
+        QTest::addColumn<bool>("offlineStart");
+        QTest::newRow("offline start") << true;
+        QTest::newRow("as before") << false;
+    }
+    void aRestartWithTheServiceDown() {
+        QFETCH(bool, offlineStart);
+        m_player->setOfflineStart(offlineStart);
+        QVERIFY(startShowingContent());
+        // The copy is written on the disk worker after the load; wait for it when it is due.
+        if (offlineStart) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(KeptDisplay::defaultPath()), 20000);
+        } else {
+            BackgroundFileWriter::diskWorkers().waitForDone();
+            QVERIFY(!QFile::exists(KeptDisplay::defaultPath()));
+        }
+        m_player->stop();
+        m_server->setDown(true);
+        DiagnosticLog::instance().flush();
+        m_console->clear();
+
+        QVERIFY(m_player->start());
+        QTRY_VERIFY_WITH_TIMEOUT(view() == View::Canvas || view() == View::ErrorSplash, 20000);
+
+        if (offlineStart) {
+            QCOMPARE(view(), View::Canvas);
+            QTRY_VERIFY_WITH_TIMEOUT(showsContent(), 20000);
+            QVERIFY(!m_player->holder()->hasError());
+            QVERIFY(isNear(left(), Qt::red));  // the first picture, at once
+        } else {
+            QCOMPARE(view(), View::ErrorSplash);
+            QVERIFY(m_player->holder()->hasError());
+            QCOMPARE(picturedShare(), 0.0);
+        }
+        DiagnosticLog::instance().flush();
+        const QStringList kept = m_console->lines().filter(
+            u"pantalla.network: sin servicio al arrancar, se muestra la última pantalla guardada de "_s +
+            kDisplayId + u": "_s);
+        QCOMPARE(kept.size(), offlineStart ? 1 : 0);
+
+        // The service back, the next refresh takes over as usual.
+        m_server->setDown(false);
+        QVERIFY(refresh());
+        QTRY_VERIFY_WITH_TIMEOUT(showsContent(), 20000);
+        QVERIFY(!m_player->holder()->hasError());
     }
 
     // A refresh that fails keeps the display on show; the next good one clears the error.

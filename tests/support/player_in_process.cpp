@@ -18,6 +18,7 @@ bool PlayerInProcess::start() {
     DeploymentSettings settings = DeploymentSettings::fromEnvironment(QProcessEnvironment());
     settings.addresses = m_addresses;
     settings.windowSize = m_size;
+    settings.offlineStart = m_offlineStart;
     m_app = std::make_unique<MyApp>();
     if (!m_app->start(settings)) {
         qWarning() << "the application did not start";

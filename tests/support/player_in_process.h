@@ -25,6 +25,8 @@ public:
     PlayerInProcess(const PlayerInProcess&) = delete;
     PlayerInProcess& operator=(const PlayerInProcess&) = delete;
 
+    // Whether the next start keeps and shows the last display (off unless set).
+    void setOfflineStart(bool on) { m_offlineStart = on; }
     // Starts the application and waits for its window; false (and a warning) when it fails.
     [[nodiscard]] bool start();
     void stop();
@@ -40,6 +42,7 @@ public:
 private:
     ServiceAddresses m_addresses;
     QSize m_size;
+    bool m_offlineStart = false;
     std::unique_ptr<MyApp> m_app;
 };
 

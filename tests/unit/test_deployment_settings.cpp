@@ -193,6 +193,37 @@ private Q_SLOTS:
         }
     }
 
+    void offlineStart_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<int>("setting");  // -1: refused
+        QTest::newRow("unset") << QString() << 0;
+        QTest::newRow("empty") << u""_s << 0;
+        QTest::newRow("0") << u"0"_s << 0;
+        QTest::newRow("1") << u"1"_s << 1;
+        QTest::newRow("yes") << u"yes"_s << -1;
+        QTest::newRow("true") << u"true"_s << -1;
+        QTest::newRow("2") << u"2"_s << -1;
+        QTest::newRow("space") << u"1 "_s << -1;
+    }
+
+    void offlineStart() {
+        QFETCH(QString, value);
+        QFETCH(int, setting);
+        QProcessEnvironment environment = environmentWith(u"PANTALLA_OFFLINE_START"_s, value);
+        if (value.isNull()) {
+            environment.remove(u"PANTALLA_OFFLINE_START"_s);
+        }
+        try {
+            const auto settings = DeploymentSettings::fromEnvironment(environment);
+            QVERIFY2(setting >= 0, "a bad value was accepted");
+            QCOMPARE(int(settings.offlineStart), setting);
+        } catch (const SettingsError& refused) {
+            QVERIFY2(setting < 0, refused.what());
+            QCOMPARE(QString::fromUtf8(refused.what()),
+                     u"PANTALLA_OFFLINE_START=\"%1\": debe ser 0 o 1"_s.arg(value));
+        }
+    }
+
     void rendererChoice_data() {
         QTest::addColumn<int>("setting");
         QTest::addColumn<bool>("usable");

@@ -3,12 +3,14 @@
 #include "platform/wall_clock.h"
 #include "providers/display_provider.h"
 #include "services/background_file_writer.h"
+#include "services/kept_display.h"
 #include "services/media_cache.h"
 #include "support/loopback_http_server.h"
 #include "support/task_outcome.h"
 #include "support/test_environment.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
@@ -136,6 +138,7 @@ private Q_SLOTS:
         m_server.reset();
         DiagnosticLog::instance().flush();
         QDir(MediaCache::directory()).removeRecursively();
+        QFile::remove(KeptDisplay::defaultPath());
     }
 
     // --- loadDisplay ----------------------------------------------------------
@@ -476,6 +479,159 @@ private Q_SLOTS:
         QCOMPARE(reports.size(), 1);
         QVERIFY2(reports.first().startsWith(line), qPrintable(reports.first()));
         QVERIFY2(reports.first().contains(reason), qPrintable(reports.first()));
+    }
+
+    // --- the kept display ------------------------------------------------------
+
+    void aDisplayIsKeptOnlyWithAllItsMediaCachedAndTheSetting_data() {
+        QTest::addColumn<bool>("keeping");
+        QTest::addColumn<bool>("allCached");
+        QTest::newRow("kept") << true << true;
+        QTest::newRow("a failed download") << true << false;
+        QTest::newRow("without the setting") << false << true;
+    }
+    void aDisplayIsKeptOnlyWithAllItsMediaCachedAndTheSetting() {
+        QFETCH(bool, keeping);
+        QFETCH(bool, allCached);
+        const QByteArray document = documentOf({{u"picture:a.png"_s, u"clock"_s}});
+        serveDocument(document);
+        m_server->respond(u"/media/a.png"_s, allCached ? media("a") : status(500));
+        if (keeping) {
+            m_provider->keepLastDisplayAt(KeptDisplay::defaultPath());
+        }
+
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
+
+        QVERIFY(m_provider->display());
+        QCOMPARE(QFile::exists(KeptDisplay::defaultPath()), keeping && allCached);
+        const auto kept = KeptDisplay::read(KeptDisplay::defaultPath(), u"abc"_s);
+        QCOMPARE(kept.has_value(), keeping && allCached);
+        if (kept) {
+            QVERIFY(*kept == nlohmann::json::parse(document.toStdString()));
+        }
+        QVERIFY(!KeptDisplay::read(KeptDisplay::defaultPath(), u"other"_s));
+        // No temporary file is left beside it.
+        const QStringList left = QFileInfo(KeptDisplay::defaultPath())
+                                     .dir()
+                                     .entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QCOMPARE(left,
+                 keeping && allCached ? QStringList({u"last-display.json"_s}) : QStringList());
+    }
+
+    // The refresh runs every minute: an unchanged document is not written again.
+    void theCopyIsWrittenOnlyWhenItChanges() {
+        serveDocument(documentOf({{u"clock"_s}}));
+        m_provider->keepLastDisplayAt(KeptDisplay::defaultPath());
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
+        QVERIFY(KeptDisplay::read(KeptDisplay::defaultPath(), u"abc"_s));
+        QFile marked(KeptDisplay::defaultPath());
+        QVERIFY(marked.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        marked.write("marked");
+        marked.close();
+
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s, true));
+        QVERIFY(marked.open(QIODevice::ReadOnly));
+        QCOMPARE(marked.readAll(), QByteArray("marked"));
+        marked.close();
+
+        const QByteArray changed = documentOf({{u"clock"_s}, {u"weather"_s}});
+        serveDocument(changed);
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s, true));
+        QVERIFY(KeptDisplay::read(KeptDisplay::defaultPath(), u"abc"_s) ==
+                std::optional(nlohmann::json::parse(changed.toStdString())));
+    }
+
+    void aFailedFirstLoadShowsTheKeptDisplay() {
+        serveDocument(documentOf({{u"picture:a.png"_s, u"clock"_s}, {u"video:v.mp4"_s}}));
+        m_server->respond(u"/media/a.png"_s, media("a"));
+        m_server->respond(u"/media/v.mp4"_s, media("v"));
+        m_provider->keepLastDisplayAt(KeptDisplay::defaultPath());
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
+        const auto cachedPaths = localPaths(*m_provider->display());
+        QVERIFY(cachedPaths[0] && cachedPaths[2]);
+        // A restart with the service away.
+        m_provider = std::make_unique<DisplayProvider>(m_service.get());
+        m_provider->keepLastDisplayAt(KeptDisplay::defaultPath());
+        m_server->setDown(true);
+        m_requests.clear();
+        Notifications notifications(*m_provider);
+        ConsoleCapture console;
+
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
+
+        QVERIFY(m_provider->display());
+        QVERIFY2(!m_provider->hasError(), qPrintable(m_provider->errorMessageText()));
+        QCOMPARE(notifications.loading, QList<bool>({true, false}));
+        QCOMPARE(localPaths(*m_provider->display()), cachedPaths);
+        QCOMPARE(m_provider->display()->template_.sections.size(), 2);
+        QVERIFY(m_requests.isEmpty());  // the media come from the cache alone
+        DiagnosticLog::instance().flush();
+        const QStringList reports = console.lines().filter(QRegularExpression(u"^pantalla\\."_s));
+        QCOMPARE(reports.size(), 1);
+        const QString line =
+            u"pantalla.network: sin servicio al arrancar, se muestra la última pantalla guardada de abc: "_s;
+        QVERIFY2(reports.first().startsWith(line), qPrintable(reports.first()));
+        QVERIFY2(reports.first().size() > line.size(), qPrintable(reports.first()));
+
+        // The next good refresh replaces it.
+        m_server->setDown(false);
+        serveDocument(documentOf({{u"clock"_s}}));
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s, true));
+        QCOMPARE(m_provider->display()->template_.sections.size(), 1);
+    }
+
+    void aKeptDisplayThatDoesNotFitIsNotShown_data() {
+        QTest::addColumn<QString>("variant");
+        QTest::newRow("another identifier") << u"other id"_s;
+        QTest::newRow("a media file gone") << u"media gone"_s;
+        QTest::newRow("a cut file") << u"cut"_s;
+        QTest::newRow("not a document") << u"not a document"_s;
+        QTest::newRow("without the setting") << u"no setting"_s;
+        QTest::newRow("a silent load") << u"silent"_s;
+    }
+    void aKeptDisplayThatDoesNotFitIsNotShown() {
+        QFETCH(QString, variant);
+        serveDocument(documentOf({{u"picture:a.png"_s, u"video:v.mp4"_s}}));
+        m_server->respond(u"/media/a.png"_s, media("a"));
+        m_server->respond(u"/media/v.mp4"_s, media("v"));
+        m_provider->keepLastDisplayAt(KeptDisplay::defaultPath());
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
+        QVERIFY(QFile::exists(KeptDisplay::defaultPath()));
+        const auto cachedPaths = localPaths(*m_provider->display());
+        m_provider = std::make_unique<DisplayProvider>(m_service.get());
+        if (variant != u"no setting"_s) {
+            m_provider->keepLastDisplayAt(KeptDisplay::defaultPath());
+        }
+        const auto rewrite = [](const QByteArray& content) {
+            QFile file(KeptDisplay::defaultPath());
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            QCOMPARE(file.write(content), content.size());
+        };
+        if (variant == u"media gone"_s) {
+            QVERIFY(QFile::remove(*cachedPaths[1]));
+        } else if (variant == u"cut"_s) {
+            QFile file(KeptDisplay::defaultPath());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            const QByteArray whole = file.readAll();
+            file.close();
+            rewrite(whole.left(whole.size() / 2));
+        } else if (variant == u"not a document"_s) {
+            rewrite("abc\n{\"id\":\"d\"}");
+        }
+        m_server->setDown(true);
+        ConsoleCapture console;
+
+        const QString displayId = variant == u"other id"_s ? u"other"_s : u"abc"_s;
+        QCoro::waitFor(m_provider->loadDisplay(displayId, variant == u"silent"_s));
+
+        QVERIFY(!m_provider->display());
+        QVERIFY(m_provider->hasError());
+        DiagnosticLog::instance().flush();
+        const QStringList reports = console.lines().filter(QRegularExpression(u"^pantalla\\."_s));
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports.first().startsWith(u"pantalla.network: no se pudo cargar la pantalla "_s +
+                                            displayId),
+                 qPrintable(reports.first()));
     }
 
     void loadInitialDisplayWithEverythingCachedSendsNoMediaRequest() {
