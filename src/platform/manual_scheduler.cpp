@@ -79,6 +79,11 @@ void ManualScheduler::advance(milliseconds duration) {
     std::erase_if(m_entries, [](const auto& entry) { return !entry->armed; });
 }
 
+std::optional<milliseconds> ManualScheduler::nextDueTime() const {
+    const auto next = nextDue(milliseconds::max());
+    return next ? std::optional(next->due) : std::nullopt;
+}
+
 int ManualScheduler::activeTimers() const {
     return static_cast<int>(std::count_if(m_entries.begin(), m_entries.end(),
                                           [](const auto& entry) { return entry->armed; }));

@@ -3,6 +3,7 @@
 #include "platform/scheduler.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace pantalla {
@@ -19,6 +20,8 @@ public:
     [[nodiscard]] std::chrono::milliseconds now() const { return m_now; }
     // Timers that are still armed.
     [[nodiscard]] int activeTimers() const;
+    // When the next armed timer falls due; none when no timer is armed.
+    [[nodiscard]] std::optional<std::chrono::milliseconds> nextDueTime() const;
 
     struct Entry;
 

@@ -13,6 +13,12 @@ Microseconds fromMilliseconds(qint64 milliseconds) {
     return std::chrono::milliseconds(milliseconds);
 }
 
+std::exception_ptr failure(const QString& text) {
+    return std::make_exception_ptr(VideoPlayerError(text.toStdString()));
+}
+
+}  // namespace
+
 QSizeF naturalSizeOf(const QMediaPlayer& player) {
     const QSize size = player.metaData().value(QMediaMetaData::Resolution).toSize();
     if (size.isValid()) {
@@ -25,12 +31,6 @@ QSizeF naturalSizeOf(const QMediaPlayer& player) {
     }
     return {};
 }
-
-std::exception_ptr failure(const QString& text) {
-    return std::make_exception_ptr(VideoPlayerError(text.toStdString()));
-}
-
-}  // namespace
 
 QtVideoPlayer::QtVideoPlayer(QUrl source, QObject* parent)
     : VideoPlayer(parent),

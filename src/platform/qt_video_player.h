@@ -12,6 +12,9 @@ class QAudioOutput;
 
 namespace pantalla {
 
+// The size of the pictures of the media `player` has opened; empty when unknown.
+[[nodiscard]] QSizeF naturalSizeOf(const QMediaPlayer& player);
+
 // The player over QtMultimedia: a QMediaPlayer with its own audio output and a
 // video sink whose pictures are kept for the drawing surface (VideoSurface.qml).
 class QtVideoPlayer final : public VideoPlayer {

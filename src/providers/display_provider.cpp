@@ -31,6 +31,13 @@ QUrl DisplayProvider::mediaBaseUrl() const {
     return m_service ? m_service->addresses().mediaBaseUrl : QUrl();
 }
 
+void DisplayProvider::showDisplay(std::shared_ptr<Display> display) {
+    m_display = std::move(display);
+    m_isLoading = false;
+    m_errorMessage.reset();
+    notify();
+}
+
 ApiService& DisplayProvider::service() const {
     if (!m_service) {
         throw std::logic_error("DisplayProvider sin servicio de contenidos");

@@ -1,0 +1,136 @@
+// pantalla-render: draws what a screen shows at one second of a display
+// document, or a contact sheet of its whole loop, with the player's own canvas
+// and section code on virtual time, offscreen.
+//
+//   pantalla-render DOCUMENT (--at SECONDS | --sheet N) [--size WxH]
+//                   [--time HH:MM:SS] [--media DIR | --media-base URL] -o OUT.png
+//
+// Exit 0 with the picture written; 1 when the player refuses the document (the
+// reason on standard error); 2 when the command is misused, a file cannot be
+// read or written, or the screen cannot be drawn. What could not be drawn as a
+// screen draws it is warned about on standard error.
+
+#include "app/assets.h"
+#include "app/renderer_choice.h"
+#include "contact_sheet.h"
+#include "models/display.h"
+#include "models/parse_error.h"
+#include "platform/console.h"
+#include "platform/video_backend.h"
+#include "preview_screen.h"
+#include "render_options.h"
+
+#include <QtQml/qqmlextensionplugin.h>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSaveFile>
+
+#include <cstdio>
+
+Q_IMPORT_QML_PLUGIN(PantallaPlugin)
+
+namespace {
+
+using namespace pantalla::render;
+
+constexpr int kWritten = 0;
+constexpr int kRefused = 1;
+constexpr int kUnusable = 2;
+// More frames than a page can usefully show.
+constexpr std::size_t kMaxSheetFrames = 240;
+
+void say(const QString& text) {
+    std::fprintf(stderr, "pantalla-render: %s\n", qUtf8Printable(text));
+}
+
+bool write(const QImage& image, const QString& path) {
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
+}
+
+// The clock reads `time` (else now) at the moment drawn; answers its reading at second 0.
+QDateTime clockAtStart(const RenderOptions& options) {
+    const QDateTime moment = options.time ? QDateTime(QDate::currentDate(), *options.time)
+                                          : QDateTime::currentDateTime();
+    return moment.addMSecs(-(options.at ? options.at->count() : 0));
+}
+
+int draw(const RenderOptions& options, std::shared_ptr<pantalla::Display> display) {
+    std::vector<std::int64_t> seconds;
+    if (options.sheetEvery) {
+        seconds = sheetSeconds(*display, *options.sheetEvery);
+        if (seconds.size() > kMaxSheetFrames) {
+            say(QStringLiteral("a sheet every %1 s would hold %2 frames; at most %3 fit")
+                    .arg(*options.sheetEvery)
+                    .arg(seconds.size())
+                    .arg(kMaxSheetFrames));
+            return kUnusable;
+        }
+    }
+    PreviewScreen screen(options.size, options.mediaBase, clockAtStart(options));
+    if (!screen.show(display)) {
+        say(screen.failures().join(u'\n'));
+        return kUnusable;
+    }
+    QImage picture;
+    if (options.at) {
+        screen.advanceTo(*options.at);
+        picture = screen.frame();
+    } else {
+        std::vector<SheetFrame> frames;
+        for (const std::int64_t second : seconds) {
+            screen.advanceTo(std::chrono::seconds(second));
+            frames.push_back({second, screen.frame()});
+        }
+        picture = contactSheet(frames);
+    }
+    for (const QString& failure : screen.failures()) {
+        say(QStringLiteral("warning: ") + failure);
+    }
+    if (!write(picture, options.output)) {
+        say(QStringLiteral("cannot write %1").arg(options.output));
+        return kUnusable;
+    }
+    return kWritten;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    // A preview needs no screen: it draws offscreen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("pantalla-render"));
+
+    const auto parsed = parseRenderOptions(QGuiApplication::arguments());
+    if (const auto* misuse = std::get_if<QString>(&parsed)) {
+        say(*misuse);
+        std::fputs(qUtf8Printable(renderUsage()), stderr);
+        return kUnusable;
+    }
+    const auto& options = std::get<RenderOptions>(parsed);
+
+    QFile file(options.document);
+    if (!file.open(QIODevice::ReadOnly)) {
+        say(QStringLiteral("cannot read %1").arg(options.document));
+        return kUnusable;
+    }
+    std::shared_ptr<pantalla::Display> display;
+    try {
+        display = std::make_shared<pantalla::Display>(pantalla::parseDisplayDocument(file.readAll()));
+    } catch (const pantalla::ParseError& error) {
+        say(QString::fromUtf8(error.what()));
+        return kRefused;
+    }
+
+    // The sections' console lines are the screen's log, not the preview's.
+    pantalla::Console::installSink([](const QString& /*line*/) {});
+    // The scene graph of a screen without GPU, before the first window.
+    pantalla::applyRenderer(pantalla::RendererChoice{.software = true, .line = {}});
+    pantalla::Assets::loadFonts();
+    if (const QString failure = pantalla::initVideoBackend(); !failure.isEmpty()) {
+        say(failure);
+        return kUnusable;
+    }
+    return draw(options, std::move(display));
+}
