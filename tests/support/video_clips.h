@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QList>
 #include <QSize>
 #include <QString>
 
@@ -12,6 +13,10 @@ namespace pantalla::test {
 // front so that it plays while it downloads. Returns false when ffmpeg fails.
 bool makeClip(const QString& path, const QColor& colour, QSize size,
               std::chrono::milliseconds length, int framesPerSecond = 25);
+
+// Writes an H.264 video showing `colours` in turn, each for `each`, like makeClip.
+bool makeColourSequence(const QString& path, const QList<QColor>& colours, QSize size,
+                        std::chrono::milliseconds each, int framesPerSecond = 25);
 
 // Writes a short text under a video's name, for players to refuse. Returns
 // false when the file cannot be written.

@@ -18,12 +18,14 @@
 #include "platform/console.h"
 #include "platform/video_backend.h"
 #include "preview_screen.h"
+#include "providers/media_prefetch.h"
 #include "render_options.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QFile>
 #include <QGuiApplication>
 #include <QSaveFile>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -46,6 +48,36 @@ void say(const QString& text) {
 bool write(const QImage& image, const QString& path) {
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && image.save(&file, "PNG") && file.commit();
+}
+
+// The display of the document at `path`, or the exit code that says why there is none.
+std::variant<std::shared_ptr<pantalla::Display>, int> readDisplay(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        say(QStringLiteral("cannot read %1").arg(path));
+        return kUnusable;
+    }
+    try {
+        return std::make_shared<pantalla::Display>(pantalla::parseDisplayDocument(file.readAll()));
+    } catch (const pantalla::ParseError& error) {
+        say(QString::fromUtf8(error.what()));
+        return kRefused;
+    }
+}
+
+// Downloads the display's pictures and videos from the media store into the
+// media cache, as the screen does before it shows them; what fails is read
+// from the store, as the screen reads it.
+void cacheMediaFrom(const QUrl& store, const std::shared_ptr<pantalla::Display>& display) {
+    pantalla::ServiceAddresses addresses;
+    addresses.mediaBaseUrl = store;
+    pantalla::ApiService service(addresses);
+    const pantalla::PrefetchOutcome outcome =
+        QCoro::waitFor(pantalla::prefetchMedia(service, display, pantalla::PrefetchMode::carryOn));
+    if (!outcome.allCached) {
+        say(QStringLiteral("warning: not every medium could be downloaded from %1")
+                .arg(store.toString()));
+    }
 }
 
 // The clock reads `time` (else now) at the moment drawn; answers its reading at second 0.
@@ -97,12 +129,11 @@ int draw(const RenderOptions& options, std::shared_ptr<pantalla::Display> displa
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // A preview needs no screen: it draws offscreen.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application(argc, argv);
-    QGuiApplication::setApplicationName(QStringLiteral("pantalla-render"));
-
-    const auto parsed = parseRenderOptions(QGuiApplication::arguments());
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    }
+    const auto parsed = parseRenderOptions(arguments);
     if (const auto* misuse = std::get_if<QString>(&parsed)) {
         say(*misuse);
         std::fputs(qUtf8Printable(renderUsage()), stderr);
@@ -110,21 +141,30 @@ int main(int argc, char* argv[]) {
     }
     const auto& options = std::get<RenderOptions>(parsed);
 
-    QFile file(options.document);
-    if (!file.open(QIODevice::ReadOnly)) {
-        say(QStringLiteral("cannot read %1").arg(options.document));
-        return kUnusable;
+    // A preview needs no screen: it draws offscreen.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    QGuiApplication::setApplicationName(QStringLiteral("pantalla-render"));
+
+    const auto read = readDisplay(options.document);
+    if (const int* failure = std::get_if<int>(&read)) {
+        return *failure;
     }
-    std::shared_ptr<pantalla::Display> display;
-    try {
-        display = std::make_shared<pantalla::Display>(pantalla::parseDisplayDocument(file.readAll()));
-    } catch (const pantalla::ParseError& error) {
-        say(QString::fromUtf8(error.what()));
-        return kRefused;
-    }
+    auto display = std::get<std::shared_ptr<pantalla::Display>>(read);
 
     // The sections' console lines are the screen's log, not the preview's.
     pantalla::Console::installSink([](const QString& /*line*/) {});
+    // Downloads go to a media cache of the preview's own, never a screen's.
+    const QTemporaryDir cache;
+    if (!cache.isValid()) {
+        say(QStringLiteral("cannot make a temporary folder"));
+        return kUnusable;
+    }
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
+    if (!options.mediaBase.isLocalFile()) {
+        cacheMediaFrom(options.mediaBase, display);
+    }
+
     // The scene graph of a screen without GPU, before the first window.
     pantalla::applyRenderer(pantalla::RendererChoice{.software = true, .line = {}});
     pantalla::Assets::loadFonts();

@@ -67,7 +67,8 @@ PreviewScreen::PreviewScreen(QSize size, QUrl mediaBase, QDateTime clockAtStart)
     ServiceAddresses addresses;
     addresses.mediaBaseUrl = std::move(mediaBase);
     m_service = std::make_unique<ApiService>(addresses);
-    DisplayProvider::setFactory([service = m_service.get()] { return new DisplayProvider(service); });
+    DisplayProvider::setFactory(
+        [service = m_service.get()] { return new DisplayProvider(service); });
 }
 
 PreviewScreen::~PreviewScreen() {

@@ -15,7 +15,8 @@ constexpr int kMaxSide = 8192;
 constexpr double kMaxSeconds = 1e7;  // about 115 days of play
 
 std::optional<QSize> sizeFrom(const QString& text) {
-    static const QRegularExpression pattern(QStringLiteral("^([1-9][0-9]{0,4})x([1-9][0-9]{0,4})$"));
+    static const QRegularExpression pattern(
+        QStringLiteral("^([1-9][0-9]{0,4})x([1-9][0-9]{0,4})$"));
     const auto match = pattern.match(text);
     if (!match.hasMatch()) {
         return std::nullopt;
@@ -88,7 +89,8 @@ std::variant<RenderOptions, QString> readOptions(const QCommandLineParser& parse
         options.size = *size;
     }
     if (parser.isSet(QStringLiteral("time"))) {
-        options.time = QTime::fromString(parser.value(QStringLiteral("time")), QStringLiteral("HH:mm:ss"));
+        options.time =
+            QTime::fromString(parser.value(QStringLiteral("time")), QStringLiteral("HH:mm:ss"));
         if (!options.time->isValid()) {
             return QStringLiteral("--time takes HH:MM:SS");
         }

@@ -15,7 +15,10 @@ std::exception_ptr failure(const QString& text) {
 }  // namespace
 
 VirtualTimeVideoPlayer::VirtualTimeVideoPlayer(QUrl source, ManualScheduler& time, QObject* parent)
-    : VideoPlayer(parent), m_source(std::move(source)), m_time(time), m_player(new QMediaPlayer(this)) {
+    : VideoPlayer(parent),
+      m_source(std::move(source)),
+      m_time(time),
+      m_player(new QMediaPlayer(this)) {
     // No audio output: a preview makes no sound, and the screen plays muted.
     m_player->setVideoSink(&m_sink);
     connect(&m_sink, &QVideoSink::videoFrameChanged, this, &VirtualTimeVideoPlayer::onPicture);
@@ -102,8 +105,9 @@ void VirtualTimeVideoPlayer::seekToPresent() {
     }
     // The last picture stands a moment before the end, which has none of its own.
     const qint64 durationMs = std::chrono::duration_cast<milliseconds>(duration()).count();
-    const qint64 target = std::clamp<qint64>(
-        std::chrono::duration_cast<milliseconds>(present).count(), 0, std::max<qint64>(durationMs - 1, 0));
+    const qint64 target =
+        std::clamp<qint64>(std::chrono::duration_cast<milliseconds>(present).count(), 0,
+                           std::max<qint64>(durationMs - 1, 0));
     if (target == m_shownMs && picture().isValid()) {
         return;
     }
