@@ -164,8 +164,8 @@ private Q_SLOTS:
     // nothing else: the QML module travels inside the binary.
     void laysOutAPrefix() {
         QSet<QString> expected;
-        for (const QString& program :
-             {u"pantalla"_s, u"pantalla-check"_s, u"pantalla-demo-service"_s}) {
+        for (const QString& program : {u"pantalla"_s, u"pantalla-check"_s, u"pantalla-render"_s,
+                                       u"pantalla-demo-service"_s}) {
             expected.insert(relativeToRoot(installed(u"bin/"_s + program)));
             QVERIFY2(QFileInfo(installed(u"bin/"_s + program)).isExecutable(), qPrintable(program));
         }
@@ -267,6 +267,23 @@ private Q_SLOTS:
         QFile records(fixtures + u"worked_example.records.json"_s);
         QVERIFY(records.open(QIODevice::ReadOnly));
         QCOMPARE(QJsonDocument::fromJson(done.out), QJsonDocument::fromJson(records.readAll()));
+    }
+
+    // The installed preview draws the worked example (its picture is not in the
+    // folder: the canvas's grey) at the size asked, with no screen.
+    void theInstalledPreviewDrawsADocument() {
+        const QString fixtures =
+            qEnvironmentVariable("PANTALLA_SOURCE_DIR") + u"/tests/fixtures/"_s;
+        const QTemporaryDir out;
+        QVERIFY(out.isValid());
+        const QString picture = out.filePath(u"preview.png"_s);
+        const ProcessRun done = runProcess(installed(u"bin/pantalla-render"_s),
+                                           {fixtures + u"worked_example.json"_s, u"--at"_s, u"1"_s,
+                                            u"--size"_s, u"192x108"_s, u"-o"_s, picture});
+        QVERIFY2(done.exitCode == 0, done.err.constData());
+        const QImage drawn(picture);
+        QCOMPARE(drawn.size(), QSize(192, 108));
+        QCOMPARE(drawn.pixelColor(96, 54), QColor(158, 158, 158));
     }
 
     // The installed player, started as deployed on a bare X server, shows the

@@ -51,9 +51,9 @@ QString describe(const QColor& colour) {
 QByteArray twoSections(const QJsonArray& first, const QJsonArray& overlays,
                        const QJsonArray& second, bool vertical) {
     if (vertical) {
-        return documentOf({sectionOf(0, 0, 1080, 960, first, overlays),
-                           sectionOf(0, 960, 1080, 960, second)},
-                          true);
+        return documentOf(
+            {sectionOf(0, 0, 1080, 960, first, overlays), sectionOf(0, 960, 1080, 960, second)},
+            true);
     }
     return documentOf(
         {sectionOf(0, 0, 960, 1080, first, overlays), sectionOf(960, 0, 960, 1080, second)});
@@ -110,12 +110,12 @@ class PantallaRenderTest : public QObject {
     // Pictures of one colour each and a video that is blue for 2 s, then yellow for 2 s.
     void writeMedia() {
         QVERIFY(m_dir.isValid());
-        for (const auto& [name, colour] : {std::pair{u"red.png"_s, kRed},
-                                           std::pair{u"green.png"_s, kGreen}}) {
+        for (const auto& [name, colour] :
+             {std::pair{u"red.png"_s, kRed}, std::pair{u"green.png"_s, kGreen}}) {
             QVERIFY(writeFile(path(name), pngOf(colour, 64)));
         }
-        QVERIFY(makeColourSequence(path(u"blue-yellow.mp4"_s), {kBlue, kYellow}, QSize(160, 90),
-                                   2s, 10));
+        QVERIFY(makeColourSequence(path(u"blue-yellow.mp4"_s), {kBlue, kYellow}, QSize(160, 90), 2s,
+                                   10));
     }
 
     // The first section: red, green, then a picture the folder does not hold,
@@ -125,12 +125,11 @@ class PantallaRenderTest : public QObject {
         QJsonObject box = overlayAt(50, 50, 1, 2, u"Aviso"_s);
         box[u"font_size"_s] = 60;
         box[u"color"_s] = u"#000000"_s;  // black on black: the whole box is black
-        return twoSections({pictureElement(u"red.png"_s, 2), pictureElement(u"green.png"_s, 2),
-                            pictureElement(u"missing.png"_s, 2)},
-                           {box},
-                           {videoElement(u"blue-yellow.mp4"_s, 4),
-                            pictureElement(u"green.png"_s, 3)},
-                           vertical);
+        return twoSections(
+            {pictureElement(u"red.png"_s, 2), pictureElement(u"green.png"_s, 2),
+             pictureElement(u"missing.png"_s, 2)},
+            {box}, {videoElement(u"blue-yellow.mp4"_s, 4), pictureElement(u"green.png"_s, 3)},
+            vertical);
     }
 
 private Q_SLOTS:
@@ -216,8 +215,8 @@ private Q_SLOTS:
         const QString out = path(u"never.png"_s);
         QTest::newRow("no output") << QStringList{document, u"--at"_s, u"1"_s} << 2
                                    << u"name the picture to write with -o"_s;
-        QTest::newRow("neither moment nor sheet")
-            << QStringList{document, u"-o"_s, out} << 2 << u"give either --at SECONDS or --sheet N"_s;
+        QTest::newRow("neither moment nor sheet") << QStringList{document, u"-o"_s, out} << 2
+                                                  << u"give either --at SECONDS or --sheet N"_s;
         QTest::newRow("both moment and sheet")
             << QStringList{document, u"--at"_s, u"1"_s, u"--sheet"_s, u"2"_s, u"-o"_s, out} << 2
             << u"give either --at SECONDS or --sheet N"_s;
@@ -235,16 +234,23 @@ private Q_SLOTS:
             << QStringList{document, u"--at"_s, u"1"_s, u"--time"_s, u"24:00:00"_s, u"-o"_s, out}
             << 2 << u"--time takes HH:MM:SS"_s;
         QTest::newRow("both media sources")
-            << QStringList{document, u"--at"_s,         u"1"_s,
-                           u"--media"_s, m_dir.path(),  u"--media-base"_s,
-                           u"http://127.0.0.1:9/media/"_s, u"-o"_s, out}
+            << QStringList{document,
+                           u"--at"_s,
+                           u"1"_s,
+                           u"--media"_s,
+                           m_dir.path(),
+                           u"--media-base"_s,
+                           u"http://127.0.0.1:9/media/"_s,
+                           u"-o"_s,
+                           out}
             << 2 << u"give either --media DIR or --media-base URL"_s;
         QTest::newRow("store not over http")
-            << QStringList{document, u"--at"_s, u"1"_s, u"--media-base"_s, u"ftp://host/m/"_s,
-                           u"-o"_s, out}
+            << QStringList{document,           u"--at"_s, u"1"_s, u"--media-base"_s,
+                           u"ftp://host/m/"_s, u"-o"_s,   out}
             << 2 << u"--media-base takes an http or https address"_s;
         QTest::newRow("media folder missing")
-            << QStringList{document, u"--at"_s, u"1"_s, u"--media"_s, path(u"nowhere"_s), u"-o"_s, out}
+            << QStringList{document,           u"--at"_s, u"1"_s, u"--media"_s,
+                           path(u"nowhere"_s), u"-o"_s,   out}
             << 2 << u"is not a folder"_s;
         QTest::newRow("document missing")
             << QStringList{path(u"nowhere.json"_s), u"--at"_s, u"1"_s, u"-o"_s, out} << 2
@@ -255,10 +261,14 @@ private Q_SLOTS:
         QTest::newRow("document refused")
             << QStringList{path(u"refused.json"_s), u"--at"_s, u"1"_s, u"-o"_s, out} << 1
             << u"template"_s;
-        QTest::newRow("output not writable")
-            << QStringList{document, u"--at"_s, u"0"_s, u"--size"_s, u"32x18"_s, u"-o"_s,
-                           path(u"nowhere/out.png"_s)}
-            << 2 << u"cannot write"_s;
+        QTest::newRow("output not writable") << QStringList{document,
+                                                            u"--at"_s,
+                                                            u"0"_s,
+                                                            u"--size"_s,
+                                                            u"32x18"_s,
+                                                            u"-o"_s,
+                                                            path(u"nowhere/out.png"_s)}
+                                             << 2 << u"cannot write"_s;
     }
 
     // Misuse and unreadable files exit 2, a document the player refuses exits
@@ -302,10 +312,11 @@ private Q_SLOTS:
         QVERIFY(makeClip(path(u"magenta.mp4"_s), kMagenta, QSize(320, 180), 40s, 10));
         service.respond(u"/media/magenta.mp4"_s,
                         ScriptedResponse::fromFile(path(u"magenta.mp4"_s), "video/mp4"));
-        for (const auto& [name, colour] : {std::pair{u"red.png"_s, kRed},
-                                           std::pair{u"green.png"_s, kGreen}}) {
+        for (const auto& [name, colour] :
+             {std::pair{u"red.png"_s, kRed}, std::pair{u"green.png"_s, kGreen}}) {
             QVERIFY(writeFile(path(name), pngOf(colour, 64)));
-            service.respond(u"/media/"_s + name, ScriptedResponse::fromFile(path(name), "image/png"));
+            service.respond(u"/media/"_s + name,
+                            ScriptedResponse::fromFile(path(name), "image/png"));
         }
         QJsonObject welcome = overlayAt(50, 20, 2, 60, u"Sala de espera"_s);
         welcome[u"font_size"_s] = 24;
@@ -313,14 +324,14 @@ private Q_SLOTS:
         const QJsonArray first{pictureElement(u"red.png"_s, 3), pictureElement(u"green.png"_s, 40)};
         const QJsonArray clock{clockElement(60)};
         const QJsonArray video{videoElement(u"magenta.mp4"_s, 40)};
-        const QByteArray document =
-            vertical ? documentOf({sectionOf(0, 0, 1080, 960, first, {welcome}),
-                                   sectionOf(0, 960, 1080, 480, clock),
-                                   sectionOf(0, 1440, 1080, 480, video)},
-                                  true)
-                     : documentOf({sectionOf(0, 0, 960, 1080, first, {welcome}),
-                                   sectionOf(960, 0, 960, 540, clock),
-                                   sectionOf(960, 540, 960, 540, video)});
+        const QByteArray document = vertical
+                                        ? documentOf({sectionOf(0, 0, 1080, 960, first, {welcome}),
+                                                      sectionOf(0, 960, 1080, 480, clock),
+                                                      sectionOf(0, 1440, 1080, 480, video)},
+                                                     true)
+                                        : documentOf({sectionOf(0, 0, 960, 1080, first, {welcome}),
+                                                      sectionOf(960, 0, 960, 540, clock),
+                                                      sectionOf(960, 540, 960, 540, video)});
         service.respond(u"/device/lobby/devices"_s, ScriptedResponse::json(document));
         const QString documentFile = path(u"screen.json"_s);
         QVERIFY(writeFile(documentFile, document));
@@ -354,7 +365,8 @@ private Q_SLOTS:
                 return QTime::currentTime().second() == now.second();
             },
             10s));
-        QVERIFY2(near(colourAt(screen, 0.25, 0.5), kGreen), "the screen is not at its green second");
+        QVERIFY2(near(colourAt(screen, 0.25, 0.5), kGreen),
+                 "the screen is not at its green second");
 
         const QString output = path(u"preview.png"_s);
         const ProcessRun run = render({documentFile, u"--at"_s, u"8"_s, u"--size"_s, u"640x360"_s,

@@ -87,7 +87,7 @@ QDateTime clockAtStart(const RenderOptions& options) {
     return moment.addMSecs(-(options.at ? options.at->count() : 0));
 }
 
-int draw(const RenderOptions& options, std::shared_ptr<pantalla::Display> display) {
+int draw(const RenderOptions& options, const std::shared_ptr<pantalla::Display>& display) {
     std::vector<std::int64_t> seconds;
     if (options.sheetEvery) {
         seconds = sheetSeconds(*display, *options.sheetEvery);
@@ -126,9 +126,7 @@ int draw(const RenderOptions& options, std::shared_ptr<pantalla::Display> displa
     return kWritten;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int run(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -150,7 +148,7 @@ int main(int argc, char* argv[]) {
     if (const int* failure = std::get_if<int>(&read)) {
         return *failure;
     }
-    auto display = std::get<std::shared_ptr<pantalla::Display>>(read);
+    const auto& display = std::get<std::shared_ptr<pantalla::Display>>(read);
 
     // The sections' console lines are the screen's log, not the preview's.
     pantalla::Console::installSink([](const QString& /*line*/) {});
@@ -172,5 +170,16 @@ int main(int argc, char* argv[]) {
         say(failure);
         return kUnusable;
     }
-    return draw(options, std::move(display));
+    return draw(options, display);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        say(QString::fromUtf8(error.what()));
+        return kUnusable;
+    }
 }
