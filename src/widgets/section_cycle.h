@@ -63,6 +63,9 @@ public:
 
     // How long the failure icon stays before the cycle moves on.
     static constexpr std::chrono::seconds kVideoFailurePause{2};
+    // How long a video may take to open before its start counts as failed, so a
+    // backend that never answers cannot hold the section on one element.
+    static constexpr std::chrono::seconds kVideoOpeningLimit{20};
 
     // Written whenever a build finds the index beyond a shortened playlist.
     static const QString kResetLine;

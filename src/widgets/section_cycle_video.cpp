@@ -40,8 +40,17 @@ QCoro::Task<> SectionCycle::startVideo() {
     VideoPlayerPtr player = VideoPlayer::create(mediaSourceFor(*element, mediaBaseUrl()));
     const QPointer<VideoPlayer> started = player.get();
     m_startingPlayers.append(started);
+    // Touches only the player: the section may be gone when it fires.
+    const auto stalled = std::make_shared<bool>(false);
+    TimerHandle openingGuard = Scheduler::current().oneShot(kVideoOpeningLimit, [started, stalled] {
+        if (started && !started->isInitialized()) {
+            *stalled = true;
+            started->release();  // the opening fails, as a video that cannot play
+        }
+    });
     try {
         co_await player->initialize();
+        openingGuard.reset();
         if (outlived(self)) {
             co_return;
         }
@@ -62,9 +71,11 @@ QCoro::Task<> SectionCycle::startVideo() {
         if (handedOver && (started.isNull() || started != m_videoController.get())) {
             co_return;
         }
-        DiagnosticLog::instance().report(lcVideo(),
-                                         QStringLiteral("no se pudo reproducir %1: %2")
-                                             .arg(value, QString::fromUtf8(error.what())));
+        const QString why = *stalled ? QStringLiteral("no se abrió en %1 s")
+                                           .arg(std::chrono::seconds(kVideoOpeningLimit).count())
+                                     : QString::fromUtf8(error.what());
+        DiagnosticLog::instance().report(
+            lcVideo(), QStringLiteral("no se pudo reproducir %1: %2").arg(value, why));
         m_startingPlayers.removeAll(started);
         failVideoStart();
     }

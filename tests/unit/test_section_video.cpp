@@ -249,6 +249,48 @@ private Q_SLOTS:
         QCOMPARE(m_console->lines().filter(u"rror"_s), QStringList());  // nothing is written
     }
 
+    void aVideoThatDoesNotOpenInTimeFails_data() {
+        QTest::addColumn<int>("opensAfterMs");  // -1: never
+        QTest::newRow("never opens") << -1;
+        QTest::newRow("opens just in time") << 19999;
+    }
+
+    // A backend that never reports the opening nor a failure holds the section
+    // for 20 s at most: then the start fails as any failed start does (icon,
+    // one line, the next element 2 s later). A video that opens in time plays on.
+    void aVideoThatDoesNotOpenInTimeFails() {
+        QFETCH(int, opensAfterMs);
+        // Seconds enough that no restart of the cycle starts the video again meanwhile.
+        auto& section =
+            startWith(playlistOf({video(u"a.mp4"_s, {}, 100), element(ElementType::clock, 5)}));
+        ConsoleCapture console;
+        if (opensAfterMs >= 0) {
+            m_time->advance(std::chrono::milliseconds(opensAfterMs));
+            player(0).startPlaying(30s);
+            m_time->advance(5s);
+            DiagnosticLog::instance().flush();
+            QCOMPARE(section.currentIndex(), 0);
+            QVERIFY(!section.videoFailed());
+            QVERIFY(!player(0).isReleased());
+            QCOMPARE(console.lines().filter(u"no se pudo reproducir"_s), QStringList());
+            return;
+        }
+        m_time->advance(19999ms);
+        QVERIFY(!player(0).isReleased());
+        QVERIFY(!section.videoFailed());
+        m_time->advance(1ms);
+        QVERIFY(player(0).isReleased());
+        QVERIFY(section.videoFailed());
+        DiagnosticLog::instance().flush();
+        QCOMPARE(
+            console.lines().filter(u"pantalla.video: no se pudo reproducir"_s),
+            QStringList{u"pantalla.video: no se pudo reproducir a.mp4: no se abrió en 20 s"_s});
+        m_time->advance(2s);
+        QCOMPARE(section.currentIndex(), 1);
+        section.build();
+        QCOMPARE(section.contentKind(), SectionCycle::ContentKind::Clock);
+    }
+
     // Starts are not serialised: whichever reaches its hand-over last stays
     // current, and every other player is released.
     void overlappingStartsLeaveTheLastHandOverCurrent() {
