@@ -54,15 +54,11 @@ bool useCachedMedia(const QString& mediaBase, Display& display) {
             if (!hasMediaFile(element)) {
                 continue;
             }
-            const auto fileName = MediaCache::fileNameFor(mediaBase + element.value);
-            if (!fileName) {
+            const auto path = MediaCache::pathFor(mediaBase + element.value);
+            if (!path || !QFileInfo(*path).isFile()) {
                 return false;
             }
-            const QString path = MediaCache::directory() + u'/' + *fileName;
-            if (!QFileInfo(path).isFile()) {
-                return false;
-            }
-            element.localPath = path;
+            element.localPath = *path;
         }
     }
     return true;

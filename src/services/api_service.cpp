@@ -72,11 +72,11 @@ QCoro::Task<nlohmann::json> ApiService::fetchDisplay(QString displayId) {
 }
 
 QCoro::Task<QString> ApiService::downloadToTemp(QString url) {
-    const auto fileName = MediaCache::fileNameFor(url);
-    if (!fileName) {
+    const auto cachedPath = MediaCache::pathFor(url);
+    if (!cachedPath) {
         throw ServiceError(QStringLiteral("Error al descargar ") + url);
     }
-    const QString path = MediaCache::directory() + u'/' + *fileName;
+    const QString path = *cachedPath;
     const QPointer<ApiService> self(this);
     if (!m_checkedThisRun.contains(path) || !QFileInfo::exists(path)) {
         const bool cached = QFileInfo::exists(path);

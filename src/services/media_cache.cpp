@@ -48,6 +48,14 @@ std::optional<QString> fileNameFor(const QString& url) {
     return QString::fromLatin1(hash.toHex().left(kHashLength)) + u'-' + lastSegment;
 }
 
+std::optional<QString> pathFor(const QString& url) {
+    const auto fileName = fileNameFor(url);
+    if (!fileName) {
+        return std::nullopt;
+    }
+    return directory() + u'/' + *fileName;
+}
+
 // Three lines: the ETag and Last-Modified, each as the server sent it, then
 // the size of the copy they came with. A copy of another size (cut short on a
 // failing disk, say) is not the one they describe: it gets none, so the next

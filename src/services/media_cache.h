@@ -24,6 +24,10 @@ namespace MediaCache {
 // file name (empty, ".", "..", a backslash, a colon or a NUL).
 [[nodiscard]] std::optional<QString> fileNameFor(const QString& url);
 
+// Where the media at `url` is cached: the cache folder and fileNameFor(url);
+// none when the address has no plain file name. Throws as directory() does.
+[[nodiscard]] std::optional<QString> pathFor(const QString& url);
+
 // The validators kept for the cached file at `path`; empty when none are, or
 // when the file is no longer the size it had when they were kept.
 [[nodiscard]] CacheValidators validatorsOf(const QString& path);

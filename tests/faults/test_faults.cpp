@@ -141,8 +141,7 @@ private:
     }
     [[nodiscard]] QString cachedPathOf(const QString& name) const {
         const QString url = m_server->address(u"/media/"_s + name);
-        return QDir(MediaCache::directory())
-            .filePath(MediaCache::fileNameFor(url).value_or(QString()));
+        return MediaCache::pathFor(url).value_or(QString());
     }
 
     [[nodiscard]] bool showsContent() const {
