@@ -395,7 +395,9 @@ def steady_document(slides):
 
 
 def large_document(slides):
-    """200 sections of 50 elements each: pictures of 1 to 3 s and a clock in every tenth place."""
+    """200 sections of 50 elements each: pictures of 1 to 3 s and a clock in every tenth place;
+    on top, one clock that is always on, so the screen changes every second. (The 200 sections
+    change together, and may all hold one picture for 3 s: a frame gap alone then says nothing.)"""
     d = Document()
     sections = []
     for row in range(10):
@@ -403,6 +405,7 @@ def large_document(slides):
             elements = [d.element("clock", "", 2) if n % 10 == 9
                         else d.element("picture", slides[n % len(slides)], 1 + n % 3) for n in range(50)]
             sections.append(d.section((column * 96, row * 108, 96, 108), elements))
+    sections.append(d.section((1632, 972, 288, 108), [d.element("clock", "", 3600)]))
     return d.display("large", sections)
 
 
@@ -565,11 +568,11 @@ class Bench:
     # --- what a player says
 
     @staticmethod
-    def frames(program, drawn_only=False):
-        """Monotonic times of the frames the player's scene graph rendered. The
-        threaded loop also reports a frame, all its timings zero, while the window
-        has no surface yet; drawn_only leaves those out."""
-        times = []
+    def frame_lines(program, drawn_only=False):
+        """(monotonic time, the scene graph's own line) of each frame the player
+        rendered. The threaded loop also reports a frame, all its timings zero,
+        while the window has no surface yet; drawn_only leaves those out."""
+        lines = []
         for _, _, text in program.snapshot():
             match = QT_LINE.match(text)
             if not match or match.group(2) != "qt.scenegraph.time.renderloop":
@@ -578,8 +581,19 @@ class Bench:
             if said:
                 timings = [int(n) for n in re.findall(r"\d+", match.group(3)[said.end():])]
                 if not drawn_only or any(timings):
-                    times.append(float(match.group(1)))
-        return times
+                    lines.append((float(match.group(1)), match.group(3).strip()))
+        return lines
+
+    @staticmethod
+    def frame_cost(line):
+        """Milliseconds of polish, sync and render in a frame's line; 0 when it says none."""
+        parts = dict(re.findall(r"(polish|sync|render)=(\d+)", line))
+        return sum(int(value) for value in parts.values())
+
+    @classmethod
+    def frames(cls, program, drawn_only=False):
+        """Monotonic times of the frames the player's scene graph rendered."""
+        return [time for time, _ in cls.frame_lines(program, drawn_only)]
 
     @staticmethod
     def render_setup(program):
@@ -851,7 +865,7 @@ class Bench:
     # --- a large document
 
     def large(self):
-        self.heading("large", "large document: 200 sections of 50 elements each, loaded, played and "
+        self.heading("large", "large document: 200 sections of 50 elements each and a clock, loaded, played and "
                      "refreshed once (the 60 s refresh)")
         self.service.reset([large_document(self.slides)])
         player = self.start_player(self.player_folders())
@@ -860,17 +874,27 @@ class Bench:
                       "the refresh's document request")
         time.sleep(10.0)
         self.screenshot("large-player")
-        frames = [t for t in self.frames(player) if t >= canvas]
+        drawn = [(t, line) for t, line in self.frame_lines(player) if t >= canvas]
+        frames = [t for t, _ in drawn]
         self.programs.stop(player)
         gaps = [(b - a, b - canvas) for a, b in zip(frames, frames[1:])]
         if not gaps:
             raise BenchError("no frames after the canvas")
+        # The frame that ends the longest gap says whether it drew slowly itself
+        # (its polish, sync and render times) or came late.
+        ending_frame = max(range(1, len(frames)), key=lambda i: frames[i] - frames[i - 1])
+        print(f"  frame ending the longest gap: {drawn[ending_frame][1]}")
+        slowest = max(drawn, key=lambda frame: self.frame_cost(frame[1]))
+        self.record("longest frame (polish + sync + render), ms", f"{self.frame_cost(slowest[1])} "
+                    f"(at +{slowest[0] - canvas:.1f} s)")
         refreshed = self.service.document_times[1] - canvas if len(self.service.document_times) > 1 else None
         longest, ending = max(gaps)
         self.record("frames from the canvas to 10 s after the refresh", f"{len(frames)}")
         self.record("refresh's document sent, s after the canvas", f"{refreshed:.1f}" if refreshed else "?")
-        self.record("longest gap between two frames, s", f"{longest:.3f} (ends at +{ending:.1f} s)", "<= 1.000",
-                    longest <= 1.0)
+        # The clock on top changes every second: a second without its frame, give or
+        # take a quarter, is a stall.
+        self.record("longest gap between two frames, s", f"{longest:.3f} (ends at +{ending:.1f} s)", "<= 1.250",
+                    longest <= 1.25)
 
     # --- a day in virtual time
 

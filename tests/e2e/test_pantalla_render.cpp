@@ -207,6 +207,28 @@ private Q_SLOTS:
         QVERIFY2(shades.size() > 2, "no label under the first frame");
     }
 
+    // A video the folder does not hold: the failure sign (a red mark in the
+    // middle) over the canvas, and the next element 2 s later, as on a screen.
+    void aVideoThatCannotPlayShowsItsSign() {
+        const QString document = path(u"no-video.json"_s);
+        QVERIFY(writeFile(document, documentOf({sectionOf(0, 0, 1920, 1080,
+                                                          {videoElement(u"absent.mp4"_s, 4),
+                                                           pictureElement(u"green.png"_s, 5)})})));
+        const QString output = path(u"no-video.png"_s);
+        const QColor sign(0xf4, 0x43, 0x36);
+        for (const auto& [at, colour] : {std::pair{u"1"_s, sign}, std::pair{u"2.5"_s, kGreen}}) {
+            const ProcessRun run =
+                render({document, u"--at"_s, at, u"--size"_s, u"320x180"_s, u"-o"_s, output});
+            QVERIFY2(run.exitCode == 0, run.err.constData());
+            const QImage frame(output);
+            // The mark's stroke, a little above the middle.
+            const QColor seen = frame.pixelColor(160, 84);
+            QVERIFY2(near(seen, colour), qPrintable(at + u" s: "_s + describe(seen)));
+            QVERIFY2(near(frame.pixelColor(10, 10), at == u"1"_s ? kCanvasGrey : kGreen),
+                     qPrintable(at + u" s, corner: "_s + describe(frame.pixelColor(10, 10))));
+        }
+    }
+
     void refusesWhatItCannotDraw_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");
@@ -222,6 +244,9 @@ private Q_SLOTS:
             << u"give either --at SECONDS or --sheet N"_s;
         QTest::newRow("negative second") << QStringList{document, u"--at"_s, u"-1"_s, u"-o"_s, out}
                                          << 2 << u"--at takes a number of seconds from 0"_s;
+        QTest::newRow("second beyond a day")
+            << QStringList{document, u"--at"_s, u"86401"_s, u"-o"_s, out} << 2
+            << u"--at takes a number of seconds from 0 to 86400"_s;
         QTest::newRow("sheet of 0 s") << QStringList{document, u"--sheet"_s, u"0"_s, u"-o"_s, out}
                                       << 2 << u"--sheet takes a whole number of seconds from 1"_s;
         QTest::newRow("size without height")

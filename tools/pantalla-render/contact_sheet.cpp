@@ -17,22 +17,14 @@ const QColor kLabel(235, 235, 235);
 
 }  // namespace
 
-std::vector<std::int64_t> sheetSeconds(const Display& display, std::int64_t every) {
-    every = std::max<std::int64_t>(every, 1);
+std::int64_t lastCycleSecondOf(const Display& display) {
     std::int64_t last = 0;
     for (const TemplateSection& section : display.template_.sections) {
         if (section.playlist) {
             last = std::max(last, lastCycleSecond(section.playlist->totalDuration));
         }
     }
-    std::vector<std::int64_t> seconds;
-    for (std::int64_t second = 0; second <= last; second += every) {
-        seconds.push_back(second);
-        if (last - second < every) {
-            break;  // the next step would pass the last second, or overflow
-        }
-    }
-    return seconds;
+    return last;
 }
 
 QImage contactSheet(const std::vector<SheetFrame>& frames, int frameWidth, int columns) {

@@ -15,9 +15,8 @@ struct SheetFrame {
     QImage image;
 };
 
-// The seconds of a contact sheet: every `every` seconds (at least 1) from 0 to
-// the last second of one cycle of the longest section.
-[[nodiscard]] std::vector<std::int64_t> sheetSeconds(const Display& display, std::int64_t every);
+// The last second of one cycle of the longest section: where a contact sheet ends.
+[[nodiscard]] std::int64_t lastCycleSecondOf(const Display& display);
 
 // The frames on one page, in rows of `columns`, each scaled to `frameWidth`
 // pixels wide with its second written under it ("12 s").

@@ -39,7 +39,7 @@ constexpr int kWritten = 0;
 constexpr int kRefused = 1;
 constexpr int kUnusable = 2;
 // More frames than a page can usefully show.
-constexpr std::size_t kMaxSheetFrames = 240;
+constexpr std::int64_t kMaxSheetFrames = 240;
 
 void say(const QString& text) {
     std::fprintf(stderr, "pantalla-render: %s\n", qUtf8Printable(text));
@@ -88,13 +88,13 @@ QDateTime clockAtStart(const RenderOptions& options) {
 }
 
 int draw(const RenderOptions& options, const std::shared_ptr<pantalla::Display>& display) {
-    std::vector<std::int64_t> seconds;
+    std::int64_t frames = 1;
     if (options.sheetEvery) {
-        seconds = sheetSeconds(*display, *options.sheetEvery);
-        if (seconds.size() > kMaxSheetFrames) {
+        frames = lastCycleSecondOf(*display) / *options.sheetEvery + 1;
+        if (frames > kMaxSheetFrames) {
             say(QStringLiteral("a sheet every %1 s would hold %2 frames; at most %3 fit")
                     .arg(*options.sheetEvery)
-                    .arg(seconds.size())
+                    .arg(frames)
                     .arg(kMaxSheetFrames));
             return kUnusable;
         }
@@ -109,12 +109,13 @@ int draw(const RenderOptions& options, const std::shared_ptr<pantalla::Display>&
         screen.advanceTo(*options.at);
         picture = screen.frame();
     } else {
-        std::vector<SheetFrame> frames;
-        for (const std::int64_t second : seconds) {
+        std::vector<SheetFrame> sheet;
+        for (std::int64_t frame = 0; frame < frames; ++frame) {
+            const std::int64_t second = frame * *options.sheetEvery;
             screen.advanceTo(std::chrono::seconds(second));
-            frames.push_back({second, screen.frame()});
+            sheet.push_back({second, screen.frame()});
         }
-        picture = contactSheet(frames);
+        picture = contactSheet(sheet);
     }
     for (const QString& failure : screen.failures()) {
         say(QStringLiteral("warning: ") + failure);

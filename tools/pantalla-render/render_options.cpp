@@ -12,7 +12,7 @@ namespace pantalla::render {
 namespace {
 
 constexpr int kMaxSide = 8192;
-constexpr double kMaxSeconds = 1e7;  // about 115 days of play
+constexpr double kMaxSeconds = 86400;  // a day of play
 
 std::optional<QSize> sizeFrom(const QString& text) {
     static const QRegularExpression pattern(
@@ -72,7 +72,7 @@ std::variant<RenderOptions, QString> readOptions(const QCommandLineParser& parse
     if (parser.isSet(QStringLiteral("at"))) {
         options.at = momentFrom(parser.value(QStringLiteral("at")));
         if (!options.at) {
-            return QStringLiteral("--at takes a number of seconds from 0");
+            return QStringLiteral("--at takes a number of seconds from 0 to %1").arg(kMaxSeconds);
         }
     } else {
         bool ok = false;
