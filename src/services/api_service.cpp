@@ -76,7 +76,7 @@ QCoro::Task<QString> ApiService::downloadToTemp(QString url) {
     if (!cachedPath) {
         throw ServiceError(QStringLiteral("Error al descargar ") + url);
     }
-    const QString path = *cachedPath;
+    const QString& path = *cachedPath;
     const QPointer<ApiService> self(this);
     if (!m_checkedThisRun.contains(path) || !QFileInfo::exists(path)) {
         const bool cached = QFileInfo::exists(path);
