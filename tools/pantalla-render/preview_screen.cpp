@@ -2,6 +2,7 @@
 
 #include "app/rotated_screen_wrapper.h"
 #include "providers/display_provider.h"
+#include "widgets/section_cycle.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -35,9 +36,10 @@ ApplicationWindow {
 }
 )";
 
-// How long the backend may take to open a video or decode one picture, and a
-// picture to decode, before the preview goes on without it.
-constexpr milliseconds kVideoBudget = 15s;
+// How long the backend may take to open a video (as long as a screen lets it)
+// or decode one picture of it, and a picture to decode, before the preview goes
+// on without it.
+constexpr milliseconds kVideoBudget = SectionCycle::kVideoOpeningLimit;
 constexpr milliseconds kPictureBudget = 30s;
 // Frames drawn at most while waiting for the screen to stand still.
 constexpr int kMaxFrames = 10;
