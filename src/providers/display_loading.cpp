@@ -107,14 +107,12 @@ bool DisplayProvider::showKeptDisplay(const QString& displayId, const QString& f
     } catch (const std::exception&) {
         return false;  // a copy this player can no longer read is no copy
     }
-    m_display = display;
     m_lastKept = KeptCopy{displayId, *document};
-    m_isLoading = false;
     DiagnosticLog::instance().report(
         lcNetwork(), QStringLiteral("sin servicio al arrancar, se muestra la última pantalla "
                                     "guardada de %1: %2")
                          .arg(displayId, failure));
-    notify();
+    showDisplay(std::move(display));
     return true;
 }
 

@@ -69,9 +69,10 @@ public:
     // copy; a failed load that is not silent, with nothing on show, shows the
     // copy of `displayId` instead of the error when its media are all cached.
     QCoro::Task<void> loadDisplay(QString displayId, bool silent = false);
-    // Puts `display` on show as it is, without the content service: a preview
-    // of a document read from a file. Its media are read from where its
-    // elements point, or from the media store.
+    // Puts `display` on show as it is, without the content service (the kept
+    // copy at start, a preview of a document read from a file), and clears any
+    // load or error. Its media are read from where its elements point, or from
+    // the media store.
     void showDisplay(std::shared_ptr<Display> display);
     // The load of a display being paired: answers whether at least one picture
     // or video got its local copy, stopping at the first failed download.
