@@ -1,5 +1,5 @@
-// The two loads of the display holder: fetch the document, install its display,
-// then cache its media.
+// The two loads of the display holder: fetch the document, cache its media,
+// then show its display.
 #include "providers/display_provider.h"
 
 #include "models/object_reader.h"
@@ -23,9 +23,11 @@ void reportPairingFailure(const QString& displayId, const std::exception& error)
 }
 
 // Touches nothing of the holder, which may be gone before the disk is done.
-QCoro::Task<bool> keepDisplay(QString path, QString displayId, nlohmann::json document) {
+QCoro::Task<bool> keepDisplay(QThreadPool& lane, QString path, QString displayId,
+                              nlohmann::json document) {
     try {
-        co_await KeptDisplay::keep(std::move(path), std::move(displayId), std::move(document));
+        co_await KeptDisplay::keep(lane, std::move(path), std::move(displayId),
+                                   std::move(document));
         co_return true;
     } catch (const std::exception& error) {
         DiagnosticLog::instance().report(
@@ -36,6 +38,22 @@ QCoro::Task<bool> keepDisplay(QString path, QString displayId, nlohmann::json do
 }
 
 }  // namespace
+
+quint64 DisplayProvider::beginLoad(const nlohmann::json& document) {
+    m_loadUnderWay = LoadUnderWay{++m_lastTicket, document};
+    return m_lastTicket;
+}
+
+bool DisplayProvider::isUnderWay(quint64 ticket) const {
+    return m_loadUnderWay && m_loadUnderWay->ticket == ticket;
+}
+
+void DisplayProvider::publish(const LoadResult& result) {
+    m_loadUnderWay.reset();
+    m_display = result.display;
+    m_isLoading = false;
+    notify();
+}
 
 QCoro::Task<void> DisplayProvider::loadDisplay(QString displayId, bool silent) {
     const QPointer<DisplayProvider> self(this);
@@ -57,55 +75,79 @@ QCoro::Task<void> DisplayProvider::loadDisplay(QString displayId, bool silent) {
         co_return;  // the holder went away while the document was on its way
     }
     if (!display) {
-        if (!silent && !m_display && showKeptDisplay(displayId, *failure)) {
-            co_return;
-        }
-        m_errorMessage = failure;
-        DiagnosticLog::instance().report(
-            lcNetwork(),
-            QStringLiteral("no se pudo cargar la pantalla %1: %2").arg(displayId, *failure));
-        m_isLoading = false;
-        notify();
+        co_await failLoad(displayId, *failure, silent);
         co_return;
     }
-    m_display = display;
-    const PrefetchOutcome prefetched =
-        co_await prefetchMedia(service(), display, PrefetchMode::carryOn);
+    if (m_loadUnderWay && m_loadUnderWay->document == document) {
+        co_return;  // the load under way brings this same document, and ends the load
+    }
+    const quint64 ticket = beginLoad(document);
+    LoadResult result = co_await prefetchMedia(service(), display, PrefetchMode::carryOn);
+    if (!self || !isUnderWay(ticket)) {
+        co_return;  // a newer document took over
+    }
+    publish(result);
+    co_await afterShown(displayId, std::move(result), std::move(document));
+}
+
+QCoro::Task<void> DisplayProvider::failLoad(QString displayId, QString failure, bool silent) {
+    const QPointer<DisplayProvider> self(this);
+    if (!silent && !m_display && co_await showKeptDisplay(displayId, failure)) {
+        co_return;
+    }
     if (!self) {
         co_return;
     }
-    m_isLoading = false;
+    m_errorMessage = failure;
+    DiagnosticLog::instance().report(
+        lcNetwork(),
+        QStringLiteral("no se pudo cargar la pantalla %1: %2").arg(displayId, failure));
+    // A load still under way ends the loading itself.
+    m_isLoading = m_isLoading && m_loadUnderWay.has_value();
     notify();
-    // Once a display's media are all cached, what it does not use may go.
-    if (prefetched.allCached) {
-        service().pruneCache(prefetched.cachedPaths);
-        // Written only when it changed: the refresh comes every minute for months.
-        KeptCopy copy{displayId, std::move(document)};
-        if (m_keptDisplayPath && m_lastKept != copy) {
-            const bool kept = co_await keepDisplay(*m_keptDisplayPath, displayId, copy.document);
-            if (kept && self) {
-                m_lastKept = std::move(copy);
-            }
+}
+
+// Nothing else is under way now: what the display on show does not use may go.
+QCoro::Task<void> DisplayProvider::afterShown(QString displayId, LoadResult result,
+                                              nlohmann::json document) {
+    const QPointer<DisplayProvider> self(this);
+    service().checkCachedCopies(result.mediaUrls);
+    if (!result.allCached) {
+        co_return;
+    }
+    service().pruneCache(result.cachedPaths);
+    // Written only when it changed: the refresh comes every minute for months.
+    KeptCopy copy{displayId, std::move(document)};
+    if (m_keptDisplayPath && m_lastKept != copy) {
+        const bool kept = co_await keepDisplay(service().disk().writes(), *m_keptDisplayPath,
+                                               displayId, copy.document);
+        if (kept && self) {
+            m_lastKept = std::move(copy);
         }
     }
 }
 
-bool DisplayProvider::showKeptDisplay(const QString& displayId, const QString& failure) {
+QCoro::Task<bool> DisplayProvider::showKeptDisplay(QString displayId, QString failure) {
     if (!m_keptDisplayPath) {
-        return false;
+        co_return false;
     }
-    const std::optional<nlohmann::json> document = KeptDisplay::read(*m_keptDisplayPath, displayId);
-    if (!document) {
-        return false;
+    const QPointer<DisplayProvider> self(this);
+    auto read = [path = *m_keptDisplayPath, displayId] {
+        return KeptDisplay::read(path, displayId);
+    };
+    const std::optional<nlohmann::json> document = co_await service().disk().run(std::move(read));
+    if (!self || !document) {
+        co_return false;
     }
     std::shared_ptr<Display> display;
     try {
         display = std::make_shared<Display>(Display::fromJson(*document));
-        if (!useCachedMedia(mediaBaseUrl().toString(), *display)) {
-            return false;
-        }
     } catch (const std::exception&) {
-        return false;  // a copy this player can no longer read is no copy
+        co_return false;  // a copy this player can no longer read is no copy
+    }
+    const bool allCached = co_await useCachedMedia(service(), *display);
+    if (!self || !allCached) {
+        co_return false;
     }
     m_lastKept = KeptCopy{displayId, *document};
     DiagnosticLog::instance().report(
@@ -113,7 +155,7 @@ bool DisplayProvider::showKeptDisplay(const QString& displayId, const QString& f
                                     "guardada de %1: %2")
                          .arg(displayId, failure));
     showDisplay(std::move(display));
-    return true;
+    co_return true;
 }
 
 QCoro::Task<bool> DisplayProvider::loadInitialDisplay(QString displayId) {
@@ -129,7 +171,7 @@ QCoro::Task<bool> DisplayProvider::loadInitialDisplay(QString displayId) {
         co_return false;
     }
     if (!document) {
-        m_isLoading = false;
+        m_isLoading = m_isLoading && m_loadUnderWay.has_value();
         notify();
         co_return false;
     }
@@ -140,20 +182,19 @@ QCoro::Task<bool> DisplayProvider::loadInitialDisplay(QString displayId) {
         display = std::make_shared<Display>(Display::fromJson(*document));
     } catch (const std::exception& error) {
         reportPairingFailure(displayId, error);
-        m_isLoading = false;
+        m_isLoading = m_isLoading && m_loadUnderWay.has_value();
         notify();
         co_return false;
     }
-    m_display = display;
-    const PrefetchOutcome prefetched =
+    const quint64 ticket = beginLoad(*document);
+    const LoadResult result =
         co_await prefetchMedia(service(), display, PrefetchMode::stopAtFirstFailure);
-    if (!self) {
+    if (!self || !isUnderWay(ticket)) {
         co_return false;
     }
-    m_isLoading = false;
-    notify();
-    // The pairing goes on at once; the refresh that follows keeps the cache in bounds.
-    co_return !prefetched.cachedPaths.isEmpty();
+    publish(result);
+    // The pairing goes on at once; the refresh that follows checks and prunes the cache.
+    co_return !result.cachedPaths.isEmpty();
 }
 
 }  // namespace pantalla

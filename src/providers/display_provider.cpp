@@ -33,6 +33,7 @@ QUrl DisplayProvider::mediaBaseUrl() const {
 
 void DisplayProvider::showDisplay(std::shared_ptr<Display> display) {
     m_display = std::move(display);
+    m_loadUnderWay.reset();
     m_isLoading = false;
     m_errorMessage.reset();
     notify();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/display.h"
+#include "providers/media_prefetch.h"
 #include "services/api_service.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -23,6 +24,12 @@ namespace pantalla {
 // last failed load, and tells its listeners (`changed`) when that state changes.
 // Views that bind to its properties are subscribed; C++ routines that read it
 // once are not. Its loads go through the content-service client it is given.
+//
+// Loads are ordered: a load puts its display on show only once its media are
+// in, in one change, so no view reads a display before it is announced. At most
+// one load runs; a refresh that comes meanwhile fetches the document and lets
+// the running load finish when it brings the same document, or takes over
+// when it differs: the older load's display is then never shown.
 class DisplayProvider : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -62,9 +69,12 @@ public:
     [[nodiscard]] bool hasError() const { return m_errorMessage.has_value(); }
     [[nodiscard]] QString errorMessageText() const { return m_errorMessage.value_or(QString()); }
 
-    // Fetches the display `displayId`, installs it and caches its media. A
+    // Fetches the display `displayId`, caches its media and then shows it. A
     // failure of the fetch or of the document ends in `errorMessage`; a failed
-    // download is only logged. Notifies at its start unless silent, and at its end.
+    // download is only logged. Notifies at its start unless silent, and at its
+    // end; a load that finds the running one bringing the same document leaves
+    // the end to it. Once shown, the display's cached media are checked with the
+    // store in the background, and the cache is pruned of what it does not use.
     // Keeping the last display, a load with every medium cached replaces the kept
     // copy; a failed load that is not silent, with nothing on show, shows the
     // copy of `displayId` instead of the error when its media are all cached.
@@ -75,8 +85,8 @@ public:
     // the media store.
     void showDisplay(std::shared_ptr<Display> display);
     // The load of a display being paired: answers whether at least one picture
-    // or video got its local copy, stopping at the first failed download.
-    // Leaves `errorMessage` alone.
+    // or video got its local copy, stopping at the first failed download, and
+    // shows the display then. Leaves `errorMessage` alone.
     QCoro::Task<bool> loadInitialDisplay(QString displayId);
 
 Q_SIGNALS:
@@ -93,14 +103,30 @@ protected:
 private:
     // The service the loads go through; throws when there is none.
     [[nodiscard]] ApiService& service() const;
+    // Marks a load of `document` as the one under way; answers its ticket.
+    quint64 beginLoad(const nlohmann::json& document);
+    // Whether the load with `ticket` is still the one under way.
+    [[nodiscard]] bool isUnderWay(quint64 ticket) const;
+    // Puts a load's display on show, ends the load and notifies.
+    void publish(const LoadResult& result);
+    // A load whose document did not come: the error, unless the kept copy shows.
+    QCoro::Task<void> failLoad(QString displayId, QString failure, bool silent);
+    // After a load's display went on show: background checks, pruning, kept copy.
+    QCoro::Task<void> afterShown(QString displayId, LoadResult result, nlohmann::json document);
     // After the first load at start failed with `failure`: shows the kept copy
     // of `displayId` when there is one with all its media cached.
-    bool showKeptDisplay(const QString& displayId, const QString& failure);
+    QCoro::Task<bool> showKeptDisplay(QString displayId, QString failure);
 
     QPointer<ApiService> m_service;
     std::shared_ptr<Display> m_display;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;
+    struct LoadUnderWay {
+        quint64 ticket = 0;
+        nlohmann::json document;
+    };
+    std::optional<LoadUnderWay> m_loadUnderWay;
+    quint64 m_lastTicket = 0;
     std::optional<QString> m_keptDisplayPath;  // none: no copy kept nor shown
     struct KeptCopy {
         QString displayId;

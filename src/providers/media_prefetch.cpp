@@ -2,66 +2,90 @@
 
 #include "platform/diagnostic_log.h"
 #include "services/api_service.h"
-#include "services/media_cache.h"
 #include "services/service_error.h"
 
-#include <QFileInfo>
 #include <QHash>
+#include <QPointer>
 
 namespace pantalla {
 
-// An address that several elements share is fetched once per load: each of
-// them takes its copy, or its failure.
-QCoro::Task<PrefetchOutcome> prefetchMedia(ApiService& service, std::shared_ptr<Display> display,
-                                           PrefetchMode mode) {
-    const QString mediaBase = service.addresses().mediaBaseUrl.toString();
-    PrefetchOutcome outcome;
-    QHash<QString, QString> copies;    // address → cached path
-    QHash<QString, QString> failures;  // address → why it failed
+namespace {
+
+QString mediaBaseOf(const ApiService& service) {
+    return service.addresses().mediaBaseUrl.toString();
+}
+
+}  // namespace
+
+QStringList mediaUrlsOf(const Display& display, const QString& mediaBase) {
+    QStringList urls;
+    QSet<QString> seen;
+    for (const TemplateSection& section : display.template_.sections) {
+        for (const ElementItem& element : section.playlist->elements) {
+            const QString url = mediaBase + element.value;
+            if (hasMediaFile(element) && !seen.contains(url)) {
+                seen.insert(url);
+                urls.append(url);
+            }
+        }
+    }
+    return urls;
+}
+
+QCoro::Task<LoadResult> prefetchMedia(ApiService& service, std::shared_ptr<Display> display,
+                                      PrefetchMode mode) {
+    const QPointer<ApiService> alive(&service);
+    const QString mediaBase = mediaBaseOf(service);
+    LoadResult result{display, {}, mediaUrlsOf(*display, mediaBase), true};
+    QHash<QString, QString> copies = co_await service.cachedCopies(result.mediaUrls);
+    QSet<QString> failed;
     for (const TemplateSection& section : display->template_.sections) {
         for (ElementItem& element : section.playlist->elements) {
             if (!hasMediaFile(element)) {
                 continue;
             }
             const QString url = mediaBase + element.value;
-            if (!copies.contains(url) && !failures.contains(url)) {
+            if (!copies.contains(url) && !failed.contains(url) && alive) {
                 try {
-                    const QString copy = co_await service.downloadToTemp(url);
-                    copies.insert(url, copy);
+                    copies.insert(url, co_await service.downloadToTemp(url));
                 } catch (const std::exception& error) {
-                    failures.insert(url, failureText(error));
+                    failed.insert(url);
+                    DiagnosticLog::instance().write(QStringLiteral("Error descargando ") +
+                                                    element.value + QStringLiteral(": ") +
+                                                    failureText(error));
                 }
             }
             if (const auto copy = copies.constFind(url); copy != copies.cend()) {
                 element.localPath = *copy;
-                outcome.cachedPaths.insert(*copy);
+                result.cachedPaths.insert(*copy);
                 continue;
             }
-            outcome.allCached = false;
-            DiagnosticLog::instance().write(QStringLiteral("Error descargando ") + element.value +
-                                            QStringLiteral(": ") + failures.value(url));
+            result.allCached = false;
             if (mode == PrefetchMode::stopAtFirstFailure) {
-                co_return outcome;
+                co_return result;
             }
         }
     }
-    co_return outcome;
+    co_return result;
 }
 
-bool useCachedMedia(const QString& mediaBase, Display& display) {
+QCoro::Task<bool> useCachedMedia(ApiService& service, Display& display) {
+    const QString mediaBase = mediaBaseOf(service);
+    const QStringList urls = mediaUrlsOf(display, mediaBase);
+    const QHash<QString, QString> copies = co_await service.cachedCopies(urls);
     for (const TemplateSection& section : display.template_.sections) {
         for (ElementItem& element : section.playlist->elements) {
             if (!hasMediaFile(element)) {
                 continue;
             }
-            const auto path = MediaCache::pathFor(mediaBase + element.value);
-            if (!path || !QFileInfo(*path).isFile()) {
-                return false;
+            const auto copy = copies.constFind(mediaBase + element.value);
+            if (copy == copies.cend()) {
+                co_return false;
             }
-            element.localPath = *path;
+            element.localPath = *copy;
         }
     }
-    return true;
+    co_return true;
 }
 
 }  // namespace pantalla

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -16,22 +17,30 @@ enum class PrefetchMode {
     stopAtFirstFailure,  // a failed download is logged and ends the prefetch
 };
 
-struct PrefetchOutcome {
+// What one load brings: its display, each picture and video pointing at its
+// local copy where it has one. It is published as it is, in one change.
+struct LoadResult {
+    std::shared_ptr<Display> display;
     QSet<QString> cachedPaths;  // the local copies the display's elements got
+    QStringList mediaUrls;      // every media address the display names, once each
     bool allCached = true;      // every picture and video got its local copy
 };
 
-// Downloads the pictures and videos of `display` one at a time, in document
-// order, into the media cache, and records each local copy in its element.
-// Each failure writes "Error descargando <value>: <failure>" to the diagnostic
-// log. `service` must outlive the prefetch.
-[[nodiscard]] QCoro::Task<PrefetchOutcome> prefetchMedia(ApiService& service,
-                                                         std::shared_ptr<Display> display,
-                                                         PrefetchMode mode);
+// The media addresses of `display`'s pictures and videos, in document order, once each.
+[[nodiscard]] QStringList mediaUrlsOf(const Display& display, const QString& mediaBase);
 
-// Points every picture and video of `display` at its copy already in the media
-// cache, without asking the media store; answers false, leaving the display
-// half-pointed, as soon as one copy is missing.
-[[nodiscard]] bool useCachedMedia(const QString& mediaBase, Display& display);
+// Points the pictures and videos of `display` at their copies in the media
+// cache, found with one look on the disk worker and no request, then downloads
+// the others one at a time, in document order. A failed address writes one
+// line "Error descargando <value>: <failure>" to the diagnostic log, however
+// many elements name it. `service` may go meanwhile: the rest then counts as
+// not cached.
+[[nodiscard]] QCoro::Task<LoadResult> prefetchMedia(ApiService& service,
+                                                    std::shared_ptr<Display> display,
+                                                    PrefetchMode mode);
+
+// Points every picture and video of `display` at its copy in the media cache,
+// without asking the media store; answers false when one copy is missing.
+[[nodiscard]] QCoro::Task<bool> useCachedMedia(ApiService& service, Display& display);
 
 }  // namespace pantalla

@@ -16,7 +16,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
-#include <QThreadPool>
 #include <QUrl>
 
 namespace pantalla {
@@ -32,6 +31,11 @@ QString documentAddress(const QUrl& base, const QString& displayId) {
            QStringLiteral("/devices");
 }
 
+// The failure of a request whose service went before it was sent.
+QString cancelledText(const QString& url) {
+    return QStringLiteral("cancelada: ") + url;
+}
+
 }  // namespace
 
 ApiService::ApiService(ServiceAddresses addresses, CacheLimits cacheLimits, QObject* parent)
@@ -43,6 +47,7 @@ ApiService::ApiService(ServiceAddresses addresses, CacheLimits cacheLimits, QObj
 // The network client would delete its replies without a word, and their
 // callers would wait for an end that never comes: each request still under way
 // ends now, as a transport failure, and its caller hears of it before the reply goes.
+// Then the disk worker finishes what is queued on it.
 ApiService::~ApiService() {
     const auto replies = m_network->findChildren<QNetworkReply*>();
     for (const QPointer<QNetworkReply>& reply :
@@ -54,6 +59,7 @@ ApiService::~ApiService() {
             QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
         }
     }
+    m_disk->waitForDone();
 }
 
 QCoro::Task<nlohmann::json> ApiService::fetchDisplay(QString displayId) {
@@ -71,35 +77,97 @@ QCoro::Task<nlohmann::json> ApiService::fetchDisplay(QString displayId) {
     co_return parseJsonText(decodeResponseText(body.body(), head.contentType).toStdString());
 }
 
+QCoro::Task<QHash<QString, QString>> ApiService::cachedCopies(QStringList urls) {
+    QHash<QString, QString> paths;
+    for (const QString& url : urls) {
+        if (const auto path = MediaCache::pathFor(url)) {
+            paths.insert(url, *path);
+        }
+    }
+    auto lookUp = [paths, now = WallClock::now()] {
+        QHash<QString, QString> cached;
+        for (auto entry = paths.cbegin(); entry != paths.cend(); ++entry) {
+            if (MediaCache::lookUp(entry.value(), now)) {
+                cached.insert(entry.key(), entry.value());
+            }
+        }
+        return cached;
+    };
+    QHash<QString, QString> cached = co_await m_disk->run(std::move(lookUp));
+    co_return cached;
+}
+
 QCoro::Task<QString> ApiService::downloadToTemp(QString url) {
-    const auto cachedPath = MediaCache::pathFor(url);
-    if (!cachedPath) {
+    const std::optional<QString> path = MediaCache::pathFor(url);
+    if (!path) {
         throw ServiceError(QStringLiteral("Error al descargar ") + url);
     }
-    const QString& path = *cachedPath;
     const QPointer<ApiService> self(this);
-    if (!m_checkedThisRun.contains(path) || !QFileInfo::exists(path)) {
-        const bool cached = QFileInfo::exists(path);
-        std::optional<QString> failure;
-        try {
-            co_await MediaDownload::result(m_downloads.into(path, url, *m_network));
-        } catch (const std::exception& error) {
-            if (!cached) {
-                throw;
-            }
-            failure = failureText(error);
+    // Named, not a temporary of the awaited call: this compiler destroys those twice.
+    const QStringList urls(1, url);
+    const QHash<QString, QString> cached = co_await cachedCopies(urls);
+    if (!cached.contains(url)) {
+        if (!self) {
+            throw TransportError(cancelledText(url));
         }
-        if (failure) {
-            DiagnosticLog::instance().report(
-                lcCache(), QStringLiteral("no se pudo comprobar %1, se usa la copia guardada: %2")
-                               .arg(url, *failure));
-        }
-        if (self) {
-            m_checkedThisRun.insert(path);
-        }
+        const std::shared_ptr<MediaDownload> download =
+            m_downloads.into(*path, url, *m_network, m_disk);
+        co_await MediaDownload::result(download);
     }
-    MediaCache::markUsed(path, WallClock::now());
-    co_return path;
+    co_return QString(*path);
+}
+
+void ApiService::checkCachedCopies(const QStringList& urls) {
+    const QDateTime now = WallClock::now();
+    for (const QString& url : urls) {
+        // An invalid time: the check is waiting or under way.
+        const auto checked = m_checkedAt.constFind(url);
+        if (checked != m_checkedAt.cend() &&
+            (!checked->isValid() || checked->secsTo(now) < kCheckEverySeconds)) {
+            continue;
+        }
+        m_checkedAt.insert(url, {});
+        m_checksWaiting.append(url);
+    }
+    startChecks();
+}
+
+void ApiService::startChecks() {
+    while (m_checksRunning < kChecksAtOnce && !m_checksWaiting.isEmpty()) {
+        ++m_checksRunning;
+        check(m_checksWaiting.takeFirst());
+    }
+}
+
+// A copy that is gone by now is no longer this check's business: the next
+// load that wants it downloads it.
+QCoro::Task<void> ApiService::check(QString url) {
+    const QPointer<ApiService> self(this);
+    std::optional<QString> failure;
+    try {
+        const auto path = MediaCache::pathFor(url);
+        const QStringList urls(1, url);
+        const QHash<QString, QString> cached = co_await cachedCopies(urls);
+        if (self && path && cached.contains(url)) {
+            const std::shared_ptr<MediaDownload> download =
+                m_downloads.into(*path, url, *m_network, m_disk);
+            co_await MediaDownload::result(download);
+        }
+    } catch (const std::exception& error) {
+        failure = failureText(error);
+    }
+    if (!self) {
+        co_return;
+    }
+    if (failure) {
+        DiagnosticLog::instance().report(
+            lcCache(), QStringLiteral("no se pudo comprobar %1, se usa la copia guardada: %2")
+                           .arg(url, *failure));
+    }
+    m_checkedAt.insert(url, WallClock::now());
+    --m_checksRunning;
+    Q_EMIT cachedCopyChecked(url);
+    startChecks();
 }
 
 void ApiService::pruneCache(const QSet<QString>& inUse) {
@@ -112,23 +180,18 @@ void ApiService::pruneCache(const QSet<QString>& inUse) {
     }
     // The removals are told on the GUI thread, also when the service is gone by then;
     // at exit an untold end is simply dropped with the event queue.
-    BackgroundFileWriter::diskWorkers().start([directory = MediaCache::directory(), kept,
-                                               limits = m_cacheLimits, now = WallClock::now(),
-                                               self = QPointer<ApiService>(this)] {
+    m_disk->pruning().start([directory = MediaCache::folder(), kept, limits = m_cacheLimits,
+                             now = WallClock::now(), self = QPointer<ApiService>(this)] {
         std::vector<CacheRemoval> removed =
             pruneMediaCache(directory, kept, limits, now,
                             [&directory] { return freeFractionOfDiskHolding(directory); });
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [removed = std::move(removed), self, directory] {
+            [removed = std::move(removed), self] {
                 for (const CacheRemoval& removal : removed) {
                     DiagnosticLog::instance().report(lcCache(),
                                                      QStringLiteral("se borra de la caché %1: %2")
                                                          .arg(removal.fileName, removal.reason));
-                    // A screen that runs for months keeps no record of what is gone.
-                    if (self) {
-                        self->m_checkedThisRun.remove(directory + u'/' + removal.fileName);
-                    }
                 }
                 if (self) {
                     Q_EMIT self->cachePruned();

@@ -1,5 +1,7 @@
 #include "services/background_file_writer.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QThreadPool>
 
@@ -15,7 +17,10 @@ namespace pantalla {
 // but `file`, which only the one running worker touches.
 struct BackgroundFileWriter::Shared {
     std::mutex mutex;
-    std::unique_ptr<QSaveFile> file;
+    QThreadPool* lane = nullptr;
+    QString path;
+    std::unique_ptr<QSaveFile> file;  // made by the worker, at its first run
+    bool openTried = false;
     std::deque<QByteArray> queue;
     qint64 pending = 0;
     bool workerRunning = false;
@@ -26,6 +31,7 @@ struct BackgroundFileWriter::Shared {
 
     void startWorker(const std::shared_ptr<Shared>& self);
     void work();
+    QString open();
     QString finish(Ending ending);
     // Tells the GUI side on its own thread; a writer already gone hears nothing.
     template <typename Call>
@@ -57,13 +63,21 @@ void BackgroundFileWriter::Shared::tellListener(Call call) {
 
 void BackgroundFileWriter::Shared::startWorker(const std::shared_ptr<Shared>& self) {
     if (!std::exchange(workerRunning, true)) {
-        diskWorkers().start([self] { self->work(); });
+        lane->start([self] { self->work(); });
     }
 }
 
 // Writes what is queued, then ends the file once the GUI side asked for it.
 void BackgroundFileWriter::Shared::work() {
     std::unique_lock lock(mutex);
+    if (!std::exchange(openTried, true) && ending != Ending::Discard) {
+        lock.unlock();
+        const QString openFailure = open();
+        lock.lock();
+        if (failure.isEmpty()) {
+            failure = openFailure;
+        }
+    }
     while (true) {
         if (queue.empty() || ending == Ending::Discard) {
             if (!ending) {
@@ -101,9 +115,27 @@ void BackgroundFileWriter::Shared::work() {
     }
 }
 
+// Runs on the worker: makes the folder and the temporary file.
+QString BackgroundFileWriter::Shared::open() {
+    auto made = std::make_unique<QSaveFile>(path);
+    QDir().mkpath(QFileInfo(path).path());
+    // Unbuffered: the pieces are large, and a buffer of the file's own would
+    // only copy them once more.
+    if (!made->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        return QStringLiteral("no se pudo crear %1: %2").arg(path, made->errorString());
+    }
+    // From now on the file is used only by the lane's runs, on whichever thread.
+    made->moveToThread(nullptr);
+    file = std::move(made);
+    return {};
+}
+
 // Runs on the worker: flushes and renames, or drops the temporary file.
 QString BackgroundFileWriter::Shared::finish(Ending asked) {
     QString endFailure;
+    if (asked == Ending::Commit && !file) {
+        return failure;
+    }
     if (asked == Ending::Commit) {
         // `failure` is read without the lock: only this worker writes it now.
         endFailure = failure;
@@ -116,18 +148,14 @@ QString BackgroundFileWriter::Shared::finish(Ending asked) {
     return endFailure;
 }
 
-BackgroundFileWriter::BackgroundFileWriter(const QString& path)
+BackgroundFileWriter::BackgroundFileWriter(const QString& path, QThreadPool& lane)
     : m_shared(std::make_shared<Shared>()) {
-    auto file = std::make_unique<QSaveFile>(path);
-    // Unbuffered: the pieces are large, and a buffer of the file's own would
-    // only copy them once more.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        failWith(file->errorString());
-    }
-    // From now on the file is used by the disk worker, never by this thread.
-    file->moveToThread(nullptr);
-    m_shared->file = std::move(file);
+    m_shared->lane = &lane;
+    m_shared->path = path;
     m_shared->listener = this;
+    // The temporary file is made at once, on the lane.
+    const std::lock_guard lock(m_shared->mutex);
+    m_shared->startWorker(m_shared);
 }
 
 BackgroundFileWriter::~BackgroundFileWriter() {
@@ -137,16 +165,6 @@ BackgroundFileWriter::~BackgroundFileWriter() {
         m_shared->ending = Ending::Discard;
         m_shared->startWorker(m_shared);
     }
-}
-
-QThreadPool& BackgroundFileWriter::diskWorkers() {
-    static QThreadPool pool;
-    static const bool oneThread = [] {
-        pool.setMaxThreadCount(1);
-        return true;
-    }();
-    Q_UNUSED(oneThread);
-    return pool;
 }
 
 void BackgroundFileWriter::take(QByteArray piece) {

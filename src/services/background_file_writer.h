@@ -15,11 +15,12 @@ class QThreadPool;
 
 namespace pantalla {
 
-// Writes one file without the GUI thread ever waiting for the disk. The pieces
-// handed over are written in order by a disk worker into a temporary file beside
-// the target; `commit` has the worker flush it to disk and rename it onto the
-// target, and the GUI thread only hears that the file is complete. A writer
-// dropped without a commit, or whose writing failed, leaves no file behind.
+// Writes one file without the GUI thread ever touching the disk. The disk
+// worker's lane creates the target's folder and a temporary file beside the
+// target, writes the pieces handed over in order, and at `commit` flushes the
+// file and renames it onto the target; the GUI thread only hears that the file
+// is complete. A writer dropped without a commit, or whose writing failed,
+// leaves no file behind.
 class BackgroundFileWriter final : public BodySink {
     Q_OBJECT
 
@@ -29,8 +30,9 @@ public:
     static constexpr qint64 kHighMark = qint64{16} * 1024 * 1024;
     static constexpr qint64 kLowMark = qint64{4} * 1024 * 1024;
 
-    // Creates the temporary file at once; throws when it cannot be made.
-    explicit BackgroundFileWriter(const QString& path);
+    // Writes on `lane` (one thread), which must outlive the writing. A
+    // temporary file that cannot be made fails the next piece and the commit.
+    BackgroundFileWriter(const QString& path, QThreadPool& lane);
     ~BackgroundFileWriter() override;
     BackgroundFileWriter(const BackgroundFileWriter&) = delete;
     BackgroundFileWriter& operator=(const BackgroundFileWriter&) = delete;
@@ -47,10 +49,6 @@ public:
     [[nodiscard]] QCoro::Task<void> commit();
     // Waits until the temporary file is removed; the target stays untouched.
     [[nodiscard]] QCoro::Task<void> discard();
-
-    // The pool of the disk worker: one thread, so that files are written one
-    // after the other rather than competing for the disk.
-    [[nodiscard]] static QThreadPool& diskWorkers();
 
 private:
     struct Shared;

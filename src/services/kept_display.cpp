@@ -3,9 +3,7 @@
 #include "models/json_text.h"
 #include "services/background_file_writer.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace pantalla::KeptDisplay {
@@ -15,11 +13,11 @@ QString defaultPath() {
            QStringLiteral("/pantalla/last-display.json");
 }
 
-QCoro::Task<void> keep(QString path, QString displayId, nlohmann::json document) {
-    QDir().mkpath(QFileInfo(path).path());
+QCoro::Task<void> keep(QThreadPool& lane, QString path, QString displayId,
+                       nlohmann::json document) {
     // The identifier on a line of its own, so the document keeps its own depth.
     const QByteArray kept = displayId.toUtf8() + '\n' + QByteArray::fromStdString(document.dump());
-    BackgroundFileWriter writer(path);
+    BackgroundFileWriter writer(path, lane);
     writer.take(kept);
     co_await writer.commit();
 }

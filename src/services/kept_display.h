@@ -7,6 +7,8 @@
 
 #include <optional>
 
+class QThreadPool;
+
 namespace pantalla {
 
 // The copy of the last display document that loaded with every medium cached,
@@ -18,11 +20,13 @@ namespace KeptDisplay {
 [[nodiscard]] QString defaultPath();
 
 // Writes the copy through a temporary file renamed onto `path`, on the disk
-// worker; throws when it could not be written (the old copy then stays).
-[[nodiscard]] QCoro::Task<void> keep(QString path, QString displayId, nlohmann::json document);
+// worker's `lane`; throws when it could not be written (the old copy then stays).
+[[nodiscard]] QCoro::Task<void> keep(QThreadPool& lane, QString path, QString displayId,
+                                     nlohmann::json document);
 
 // The document kept at `path` for `displayId`; none when there is no copy, it
-// is unreadable or it belongs to another identifier.
+// is unreadable or it belongs to another identifier. Reads the disk: for the
+// disk worker.
 [[nodiscard]] std::optional<nlohmann::json> read(const QString& path, const QString& displayId);
 
 }  // namespace KeptDisplay

@@ -30,9 +30,13 @@ QString validatorsPathOf(const QString& path) {
 
 }  // namespace
 
+QString folder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/pantalla/media");
+}
+
 QString directory() {
-    QString path = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                   QStringLiteral("/pantalla/media");
+    QString path = folder();
     if (!QDir().mkpath(path)) {
         throw std::runtime_error("no se puede crear la carpeta de la caché: " + path.toStdString());
     }
@@ -53,7 +57,7 @@ std::optional<QString> pathFor(const QString& url) {
     if (!fileName) {
         return std::nullopt;
     }
-    return directory() + u'/' + *fileName;
+    return folder() + u'/' + *fileName;
 }
 
 // Three lines: the ETag and Last-Modified, each as the server sent it, then
@@ -108,6 +112,17 @@ void markUsed(const QString& path, const QDateTime& when) {
     if (file.open(QIODevice::ReadOnly)) {
         file.setFileTime(when, QFileDevice::FileModificationTime);
     }
+}
+
+bool lookUp(const QString& path, const QDateTime& now) {
+    const QFileInfo file(path);
+    if (!file.isFile()) {
+        return false;
+    }
+    if (file.lastModified().secsTo(now) >= kUseRecordSeconds) {
+        markUsed(path, now);
+    }
+    return true;
 }
 
 }  // namespace pantalla::MediaCache

@@ -15,6 +15,8 @@ namespace pantalla {
 // and the file's modification time says when a load last used it.
 namespace MediaCache {
 
+// The cache folder's path; nothing is created.
+[[nodiscard]] QString folder();
 // The cache folder, created when missing; throws when it cannot be made.
 [[nodiscard]] QString directory();
 
@@ -25,7 +27,7 @@ namespace MediaCache {
 [[nodiscard]] std::optional<QString> fileNameFor(const QString& url);
 
 // Where the media at `url` is cached: the cache folder and fileNameFor(url);
-// none when the address has no plain file name. Throws as directory() does.
+// none when the address has no plain file name. Touches no file.
 [[nodiscard]] std::optional<QString> pathFor(const QString& url);
 
 // The validators kept for the cached file at `path`; empty when none are, or
@@ -39,6 +41,14 @@ bool remove(const QString& path);
 
 // Records that a load used the file at `path` at `when`.
 void markUsed(const QString& path, const QDateTime& when);
+
+// How often a file's use is recorded: the pruning counts unused days, and a
+// kiosk's storage need not be written to every minute.
+inline constexpr qint64 kUseRecordSeconds = qint64{24} * 60 * 60;
+
+// Whether the file at `path` is in the cache; when it is, records its use at
+// `now` unless its last record is less than a day old. For the disk worker.
+[[nodiscard]] bool lookUp(const QString& path, const QDateTime& now);
 
 }  // namespace MediaCache
 

@@ -1,11 +1,13 @@
 #include "services/media_download.h"
 
 #include "services/background_file_writer.h"
+#include "services/disk_worker.h"
 #include "services/http_get.h"
 #include "services/media_cache.h"
 #include "services/service_error.h"
 
 #include <QCoroSignal>
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 
@@ -16,18 +18,30 @@ namespace {
 constexpr int kMediaOk = 200;
 constexpr int kNotModified = 304;
 
+// What the disk says of a target before its transfer.
+struct CachedCopy {
+    bool exists = false;
+    CacheValidators validators;
+    QString failure;  // the cache folder cannot be made
+};
+
 }  // namespace
 
-MediaDownload::MediaDownload(QString path, QString url, QNetworkAccessManager& network)
-    : m_path(std::move(path)), m_url(std::move(url)), m_network(network) {}
+MediaDownload::MediaDownload(QString path, QString url, QNetworkAccessManager& network,
+                             std::shared_ptr<DiskWorker> disk)
+    : m_path(std::move(path)),
+      m_url(std::move(url)),
+      m_network(&network),
+      m_disk(std::move(disk)) {}
 
 std::shared_ptr<MediaDownload> MediaDownloads::into(const QString& path, const QString& url,
-                                                    QNetworkAccessManager& network) {
+                                                    QNetworkAccessManager& network,
+                                                    const std::shared_ptr<DiskWorker>& disk) {
     if (auto running = m_underWay.value(path).lock(); running && !running->isDone()) {
         return running;
     }
     m_underWay.removeIf([](const auto& entry) { return entry.value().expired(); });
-    auto download = std::make_shared<MediaDownload>(path, url, network);
+    auto download = std::make_shared<MediaDownload>(path, url, network, disk);
     m_underWay.insert(path, download);
     MediaDownload::run(download);  // runs on by itself; `download` keeps it alive until its end
     return download;
@@ -68,17 +82,34 @@ QCoro::Task<void> MediaDownload::run(std::shared_ptr<MediaDownload> download) {
 // The body goes to a temporary file beside the target, which replaces the
 // target only once complete: a failed or cut transfer leaves no file behind,
 // and a cached copy in place stays until a new one is whole. With a cached
-// copy the request is conditional: a 304 keeps the copy. The disk work happens
-// off the GUI thread; a failure is reported only once the temporary file is gone.
+// copy the request is conditional: a 304 keeps the copy. Every disk step runs
+// on the disk worker; a failure is reported only once the temporary file is gone.
 QCoro::Task<void> MediaDownload::transfer() const {
-    const bool cached = QFileInfo::exists(m_path);
-    const CacheValidators held = cached ? MediaCache::validatorsOf(m_path) : CacheValidators{};
-    BackgroundFileWriter file(m_path);
+    auto lookUp = [path = m_path]() -> CachedCopy {
+        if (!QDir().mkpath(QFileInfo(path).path())) {
+            return {false,
+                    {},
+                    QStringLiteral("no se puede crear la carpeta de la caché: ") +
+                        QFileInfo(path).path()};
+        }
+        const bool exists = QFileInfo::exists(path);
+        return {exists, exists ? MediaCache::validatorsOf(path) : CacheValidators{}, {}};
+    };
+    const CachedCopy copy = co_await m_disk->run(std::move(lookUp));
+    if (!copy.failure.isEmpty()) {
+        throw std::runtime_error(copy.failure.toStdString());
+    }
+    const bool cached = copy.exists;
+    const CacheValidators& held = copy.validators;
+    if (!m_network) {
+        throw TransportError(QStringLiteral("cancelada: ") + m_url);
+    }
+    BackgroundFileWriter file(m_path, m_disk->writes());
     std::exception_ptr failure;
     HttpResponseHead head;
     try {
         head = co_await httpGet(
-            m_network, QUrl(m_url, QUrl::TolerantMode),
+            *m_network, QUrl(m_url, QUrl::TolerantMode),
             [](int status) { return status == kMediaOk; }, file, held);
         if (head.status != kMediaOk && !(cached && head.status == kNotModified)) {
             throw ServiceError(QStringLiteral("Error al descargar ") + m_url);
@@ -95,9 +126,13 @@ QCoro::Task<void> MediaDownload::transfer() const {
     }
     // Until the new copy has its own validators it has none: a stop in
     // between costs one full download, never a stale copy taken for current.
-    MediaCache::keepValidators(m_path, {});
+    auto forget = [path = m_path] { MediaCache::keepValidators(path, {}); };
+    co_await m_disk->run(std::move(forget));
     co_await file.commit();
-    MediaCache::keepValidators(m_path, head.validators);
+    auto keep = [path = m_path, validators = head.validators] {
+        MediaCache::keepValidators(path, validators);
+    };
+    co_await m_disk->run(std::move(keep));
 }
 
 }  // namespace pantalla

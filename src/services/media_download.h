@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QHash>
+#include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <QCoroTask>
@@ -9,9 +11,9 @@
 #include <exception>
 #include <memory>
 
-class QNetworkAccessManager;
-
 namespace pantalla {
+
+class DiskWorker;
 
 // One transfer of a media file into the cache. Every caller that asks for the
 // same file while it runs awaits this same transfer.
@@ -19,8 +21,10 @@ class MediaDownload : public QObject {
     Q_OBJECT
 
 public:
-    // Starts the transfer of `url` into `path` at once; `network` must outlive it.
-    MediaDownload(QString path, QString url, QNetworkAccessManager& network);
+    // Starts the transfer of `url` into `path` at once. A network client gone
+    // before the request is sent fails the transfer.
+    MediaDownload(QString path, QString url, QNetworkAccessManager& network,
+                  std::shared_ptr<DiskWorker> disk);
 
     // Waits for the transfer's end: the path of the complete file, or its failure.
     [[nodiscard]] static QCoro::Task<QString> result(std::shared_ptr<MediaDownload> download);
@@ -37,7 +41,8 @@ private:
 
     QString m_path;
     QString m_url;
-    QNetworkAccessManager& m_network;
+    QPointer<QNetworkAccessManager> m_network;
+    std::shared_ptr<DiskWorker> m_disk;
     bool m_done = false;
     std::exception_ptr m_failure;
 };
@@ -48,7 +53,8 @@ class MediaDownloads {
 public:
     // The transfer under way into `path`, or a new one of `url` started now.
     [[nodiscard]] std::shared_ptr<MediaDownload> into(const QString& path, const QString& url,
-                                                      QNetworkAccessManager& network);
+                                                      QNetworkAccessManager& network,
+                                                      const std::shared_ptr<DiskWorker>& disk);
 
     // The targets of the transfers still running.
     [[nodiscard]] QStringList targets() const;

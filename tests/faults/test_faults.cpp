@@ -238,11 +238,9 @@ private Q_SLOTS:
         // The copy is written on the disk worker after the load; wait for it when it is due.
         if (offlineStart) {
             QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(KeptDisplay::defaultPath()), 20000);
-        } else {
-            BackgroundFileWriter::diskWorkers().waitForDone();
-            QVERIFY(!QFile::exists(KeptDisplay::defaultPath()));
         }
-        m_player->stop();
+        m_player->stop();  // the application finishes its disk work as it goes
+        QCOMPARE(QFile::exists(KeptDisplay::defaultPath()), offlineStart);
         m_server->setDown(true);
         DiagnosticLog::instance().flush();
         m_console->clear();
@@ -270,6 +268,23 @@ private Q_SLOTS:
         m_server->setDown(false);
         QVERIFY(refresh());
         QTRY_VERIFY_WITH_TIMEOUT(showsContent(), 20000);
+        QVERIFY(!m_player->holder()->hasError());
+    }
+
+    // A restart with every medium cached while the media store accepts
+    // connections and never answers: the cached pictures show at once, before
+    // any virtual time passes (a wait on the store would take 30 s of it).
+    void aRestartWhileTheStoreHangs() {
+        QVERIFY(startShowingContent());
+        m_player->stop();
+        ScriptedResponse hanging;
+        hanging.stall = true;
+        m_server->respond(u"/media/red.png"_s, hanging);
+        m_server->respond(u"/media/blue.png"_s, hanging);
+        const auto before = m_time->scheduler().now();
+
+        QVERIFY(startShowingContent());
+        QCOMPARE(m_time->scheduler().now(), before);
         QVERIFY(!m_player->holder()->hasError());
     }
 

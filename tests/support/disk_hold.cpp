@@ -1,14 +1,10 @@
 #include "support/disk_hold.h"
 
-#include "services/background_file_writer.h"
-
-#include <QThreadPool>
-
 namespace pantalla::test {
 
-DiskHold::DiskHold() {
+DiskHold::DiskHold(QThreadPool& lane) {
     auto started = std::make_shared<QSemaphore>();
-    BackgroundFileWriter::diskWorkers().start([gate = m_gate, started] {
+    lane.start([gate = m_gate, started] {
         started->release();
         gate->acquire();
     });

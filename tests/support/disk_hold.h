@@ -1,18 +1,19 @@
 #pragma once
 
 #include <QSemaphore>
+#include <QThreadPool>
 
 #include <memory>
 
 namespace pantalla::test {
 
-// Keeps the disk worker of the downloads busy from its construction until it is
+// Keeps a lane of the disk worker busy from its construction until it is
 // released (or destroyed), so a test sees what the player does while the disk
 // does not move.
 class DiskHold {
 public:
-    // Returns once the worker is held.
-    DiskHold();
+    // Returns once `lane` is held.
+    explicit DiskHold(QThreadPool& lane);
     ~DiskHold() { release(); }
     DiskHold(const DiskHold&) = delete;
     DiskHold& operator=(const DiskHold&) = delete;

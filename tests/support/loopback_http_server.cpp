@@ -98,6 +98,11 @@ LoopbackHttpServer::LoopbackHttpServer(std::optional<QSslConfiguration> tls)
 void LoopbackHttpServer::setDown(bool down) {
     if (down) {
         m_server->close();
+        // A stopped service holds no connection either, not even an idle one
+        // the client opened ahead of its requests.
+        for (QTcpSocket* socket : m_server->findChildren<QTcpSocket*>()) {
+            socket->abort();
+        }
     } else if (!m_server->isListening() && !m_server->listen(QHostAddress::LocalHost, m_port)) {
         qFatal("loopback server: cannot listen again: %s", qPrintable(m_server->errorString()));
     }
@@ -167,7 +172,18 @@ void LoopbackHttpServer::onReadable(QTcpSocket* socket) {
         disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
     }
     Q_EMIT requestReceived(path);
+    if (response.stall) {
+        m_stalled.append({socket, path});
+    }
     answer(socket, response, keepOpen);
+}
+
+void LoopbackHttpServer::releaseStalled() {
+    for (const auto& [socket, path] : std::exchange(m_stalled, {})) {
+        if (socket) {
+            answer(socket, m_script.value(path), false);
+        }
+    }
 }
 
 void LoopbackHttpServer::answer(QTcpSocket* socket, const ScriptedResponse& response,

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSslConfiguration>
 #include <QString>
 #include <QTcpServer>
@@ -65,6 +66,8 @@ public:
     // Down, the port refuses every connection (as a service that is not running
     // does); up again, it listens on the same port.
     void setDown(bool down);
+    // Answers every stalled request now, as the script stands for its path.
+    void releaseStalled();
     // Connections accepted so far.
     [[nodiscard]] int connectionCount() const { return m_connections; }
     // Bodies sent so far, of any path (a 304 sends none).
@@ -93,6 +96,7 @@ private:
     QHash<QString, ScriptedResponse> m_script;
     QHash<QString, int> m_counts;
     QHash<QString, QByteArray> m_heads;
+    QList<std::pair<QPointer<QTcpSocket>, QString>> m_stalled;  // socket, path
 };
 
 // gzip's member format around a deflate stream.

@@ -1,4 +1,5 @@
 #include "platform/diagnostic_log.h"
+#include "platform/wall_clock.h"
 #include "services/api_service.h"
 #include "services/background_file_writer.h"
 #include "services/media_cache.h"
@@ -13,6 +14,7 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSignalSpy>
 #include <QSslCertificate>
 #include <QSslKey>
 #include <QTemporaryDir>
@@ -371,22 +373,26 @@ private Q_SLOTS:
 
     // --- the cache across restarts ----------------------------------------------
 
-    void aRestartChecksEachCachedFileOnce_data() {
+    void aCachedFileIsCheckedInTheBackgroundOnceADay_data() {
         QTest::addColumn<QByteArray>("storeHas");  // the store's version at the restart
         QTest::addColumn<int>("newBodies");
         QTest::newRow("unchanged: 304 keeps the copy, no body") << QByteArray("first") << 0;
         QTest::newRow("changed under the same name: 200 replaces it") << QByteArray("second") << 1;
     }
     // A restart is a new service over the same cache folder, with another TMPDIR.
-    void aRestartChecksEachCachedFileOnce() {
+    // A cached file is answered at once, without a request; the background
+    // check asks the store once (304 keeps the copy, 200 replaces it), and
+    // again only a day later.
+    void aCachedFileIsCheckedInTheBackgroundOnceADay() {
         QFETCH(QByteArray, storeHas);
         QFETCH(int, newBodies);
         const QString path = u"/media/logo.png"_s;
+        const QString url = mediaUrl(u"logo.png"_s);
         ScriptedResponse first;
         first.body = "first";
         first.etag = "\"first\"";
         m_server->respond(path, first);
-        const auto cached = outcomeOf(m_api->downloadToTemp(mediaUrl(u"logo.png"_s)));
+        const auto cached = outcomeOf(m_api->downloadToTemp(url));
         QVERIFY2(cached.value, qPrintable(cached.failure));
         QCOMPARE(m_server->bodiesSent(), 1);
 
@@ -398,23 +404,35 @@ private Q_SLOTS:
         const QByteArray tmp = qgetenv("TMPDIR");
         qputenv("TMPDIR", otherTmp.path().toUtf8());
         const auto restoreTmp = qScopeGuard([&tmp] { qputenv("TMPDIR", tmp); });
+        QDateTime clock = QDateTime::currentDateTime();
+        const WallClock::Source previous = WallClock::install([&clock] { return clock; });
+        const auto restoreClock = qScopeGuard([previous] { WallClock::install(previous); });
         ApiService restarted(m_server->addressesHere());
-        const auto again = outcomeOf(restarted.downloadToTemp(mediaUrl(u"logo.png"_s)));
+        QSignalSpy checked(&restarted, &ApiService::cachedCopyChecked);
 
-        QCOMPARE(again.value, cached.value);
-        QCOMPARE(fileContents(*again.value), storeHas);
+        QCOMPARE(outcomeOf(restarted.downloadToTemp(url)).value, cached.value);
+        QCOMPARE(m_server->requestCount(path), 1);
+
+        restarted.checkCachedCopies({url});
+        restarted.checkCachedCopies({url});  // asked again while under way
+        QTRY_COMPARE(checked.size(), 1);
+        QCOMPARE(fileContents(*cached.value), storeHas);
         QCOMPARE(m_server->requestCount(path), 2);
         QCOMPARE(m_server->bodiesSent(), 1 + newBodies);
         QVERIFY(m_server->lastHead(path).toLower().contains("if-none-match: \"first\""));
-        QCOMPARE(MediaCache::validatorsOf(*again.value).etag, '"' + storeHas + '"');
+        QCOMPARE(MediaCache::validatorsOf(*cached.value).etag, '"' + storeHas + '"');
 
-        // Within the run the file is current: no more requests.
-        QCOMPARE(outcomeOf(restarted.downloadToTemp(mediaUrl(u"logo.png"_s))).value, cached.value);
-        QCOMPARE(m_server->requestCount(path), 2);
+        clock = clock.addSecs(ApiService::kCheckEverySeconds - 60);
+        restarted.checkCachedCopies({url});
+        QCOMPARE(restarted.checksUnderWay(), 0);
+        clock = clock.addSecs(60);
+        restarted.checkCachedCopies({url});
+        QTRY_COMPARE(checked.size(), 2);
+        QCOMPARE(m_server->requestCount(path), 3);
     }
 
     // A store that is down at the restart leaves the cached copy in use, and
-    // says so in the diagnostic log; a file never cached still fails.
+    // its check says so in the diagnostic log; a file never cached still fails.
     void aStoreDownAtRestartKeepsTheCachedCopy() {
         ScriptedResponse response;
         response.body = "picture bytes";
@@ -429,8 +447,11 @@ private Q_SLOTS:
         ConsoleCapture console;
 
         ApiService restarted(addresses);
+        QSignalSpy checked(&restarted, &ApiService::cachedCopyChecked);
         const auto kept = outcomeOf(restarted.downloadToTemp(logo));
         const auto missing = outcomeOf(restarted.downloadToTemp(never));
+        restarted.checkCachedCopies({logo});
+        QTRY_COMPARE(checked.size(), 1);
 
         QCOMPARE(kept.value, cached.value);
         QCOMPARE(fileContents(*kept.value), QByteArray("picture bytes"));
@@ -551,7 +572,7 @@ private Q_SLOTS:
         ScriptedResponse response;
         response.body = body;
         m_server->respond(u"/media/long.mp4"_s, response);
-        DiskHold hold;
+        DiskHold hold(m_api->disk().writes());
 
         auto download = capture(m_api->downloadToTemp(mediaUrl(u"long.mp4"_s)));
         QTRY_COMPARE(m_server->requestCount(u"/media/long.mp4"_s), 1);
@@ -561,6 +582,28 @@ private Q_SLOTS:
         QVERIFY2(outcome.value, qPrintable(outcome.failure));
         QVERIFY(fileContents(*outcome.value) == body);
         QCOMPARE(cacheEntries().size(), 1);
+    }
+
+    // A prune that takes long (its lane held) holds back neither a download's
+    // writes nor the look at what is cached.
+    void aLongPruneHoldsNothingBack() {
+        ScriptedResponse logo;
+        logo.body = "logo";
+        m_server->respond(u"/media/logo.png"_s, logo);
+        const auto cached = outcomeOf(m_api->downloadToTemp(mediaUrl(u"logo.png"_s)));
+        QVERIFY2(cached.value, qPrintable(cached.failure));
+        ScriptedResponse longBody;
+        longBody.body = patternedBytes(3 * BackgroundFileWriter::kHighMark);
+        m_server->respond(u"/media/long.mp4"_s, longBody);
+        DiskHold prune(m_api->disk().pruning());
+        m_api->pruneCache({});
+
+        const auto download = outcomeOf(m_api->downloadToTemp(mediaUrl(u"long.mp4"_s)));
+        const auto again = outcomeOf(m_api->downloadToTemp(mediaUrl(u"logo.png"_s)));
+
+        QVERIFY2(download.value, qPrintable(download.failure));
+        QVERIFY(fileContents(*download.value) == longBody.body);
+        QCOMPARE(again.value, cached.value);
     }
 
     void anUnusableCacheFolderFailsTheDownload() {

@@ -28,7 +28,7 @@ namespace {
 
 // A display document with one section per entry; each element is written
 // "type:value" with the type picture, video, clock or weather.
-QByteArray documentOf(const QList<QStringList>& sections) {
+QByteArray documentOf(const QList<QStringList>& sections, bool vertical = false) {
     static const QHash<QString, int> codes{
         {u"picture"_s, 0}, {u"video"_s, 1}, {u"clock"_s, 2}, {u"weather"_s, 3}};
     nlohmann::json sectionList = nlohmann::json::array();
@@ -57,7 +57,7 @@ QByteArray documentOf(const QList<QStringList>& sections) {
         {"name", "n"},
         {"template_id", "t"},
         {"template",
-         {{"id", "t"}, {"name", "n"}, {"is_vertical", false}, {"sections", sectionList}}}};
+         {{"id", "t"}, {"name", "n"}, {"is_vertical", vertical}, {"sections", sectionList}}}};
     return QByteArray::fromStdString(document.dump());
 }
 
@@ -168,26 +168,99 @@ private Q_SLOTS:
                  QStringList({u"/media/a.png"_s, u"/media/v.mp4"_s, u"/media/c.png"_s}));
     }
 
-    void theDisplayIsInstalledBeforeItsDownloads() {
+    // No view reads a display before it is announced: while its media download,
+    // the holder shows what it showed before (here nothing).
+    void theDisplayGoesOnShowOnlyWithItsMedia() {
         serveDocument(documentOf({{u"picture:a.png"_s, u"picture:b.png"_s}}));
         m_server->respond(u"/media/a.png"_s, media("a"));
         m_server->respond(u"/media/b.png"_s, media("b"));
-        // What the holder shows when each media request arrives.
-        QList<QList<std::optional<QString>>> seen;
+        int shownDuringDownloads = 0;
         connect(m_server.get(), &LoopbackHttpServer::requestReceived, this,
                 [&](const QString& path) {
-                    if (path.startsWith(u"/media/"_s)) {
-                        seen.append(m_provider->display() ? localPaths(*m_provider->display())
-                                                          : QList<std::optional<QString>>());
-                    }
+                    shownDuringDownloads += path.startsWith(u"/media/"_s) && m_provider->display();
                 });
 
         QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
 
-        QCOMPARE(seen.size(), 2);
-        QCOMPARE(seen[0].size(), 2);
-        QVERIFY(!seen[0][0] && !seen[0][1]);  // installed, nothing cached yet
-        QVERIFY(seen[1][0] && !seen[1][1]);   // the first done before the second starts
+        QCOMPARE(mediaRequests().size(), 2);
+        QCOMPARE(shownDuringDownloads, 0);
+        const auto paths = localPaths(*m_provider->display());
+        QVERIFY(paths[0] && paths[1]);
+    }
+
+    // Refreshes that come while a new medium downloads slowly: one load runs;
+    // the same document again lets it finish; a newer document takes over at
+    // once, and the older load's display never shows, even once its media are in.
+    void refreshesDuringASlowDownload() {
+        serveDocument(documentOf({{u"picture:a.png"_s}}));
+        m_server->respond(u"/media/a.png"_s, media("a"));
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
+        const auto before = m_provider->display();
+        Notifications notifications(*m_provider);
+
+        // A turned template with a video that is slow to come.
+        serveDocument(documentOf({{u"video:slow.mp4"_s}}, true));
+        ScriptedResponse slow = media("slow video");
+        slow.stall = true;
+        m_server->respond(u"/media/slow.mp4"_s, slow);
+        auto turned = capture(m_provider->loadDisplay(u"abc"_s, true));
+        QTRY_COMPARE(m_server->requestCount(u"/media/slow.mp4"_s), 1);
+        QCOMPARE(m_provider->display(), before);
+        QVERIFY(!m_provider->display()->template_.isVertical);
+
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s, true));  // the same document
+        QCOMPARE(m_server->requestCount(u"/media/slow.mp4"_s), 1);
+        QCOMPARE(m_provider->display(), before);
+        QCOMPARE(notifications.loading, QList<bool>());
+
+        serveDocument(documentOf({{u"picture:a.png"_s, u"clock"_s}}));  // a newer one
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s, true));
+        const auto newer = m_provider->display();
+        QCOMPARE(newer->template_.sections[0].playlist->elements.size(), 2U);
+        QCOMPARE(notifications.loading, QList<bool>({false}));
+
+        slow.stall = false;
+        m_server->respond(u"/media/slow.mp4"_s, slow);
+        m_server->releaseStalled();
+        QVERIFY(QCoro::waitFor(std::move(turned)).value);
+        QCOMPARE(m_provider->display(), newer);
+        QCOMPARE(notifications.loading, QList<bool>({false}));
+        QVERIFY(!m_provider->isLoading());
+    }
+
+    // A restart with every medium cached while the store accepts connections
+    // and never answers: the load shows the cached copies without asking the
+    // store, and checks them in the background afterwards.
+    void cachedMediaNeedNoAnswerFromTheStore() {
+        const QStringList names{u"a.png"_s, u"b.png"_s, u"v.mp4"_s};
+        serveDocument(documentOf({{u"picture:a.png"_s, u"video:v.mp4"_s}, {u"picture:b.png"_s}}));
+        for (const QString& name : names) {
+            m_server->respond(u"/media/"_s + name, media(name.toLatin1()));
+        }
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
+        QCOMPARE(mediaRequests().size(), 3);
+        QTRY_COMPARE(m_service->checksUnderWay(), 0);
+
+        ScriptedResponse hanging;
+        hanging.stall = true;
+        for (const QString& name : names) {
+            m_server->respond(u"/media/"_s + name, hanging);
+        }
+        m_provider.reset();
+        m_service = std::make_unique<ApiService>(m_server->addressesHere());
+        m_provider = std::make_unique<DisplayProvider>(m_service.get());
+        QSignalSpy checked(m_service.get(), &ApiService::cachedCopyChecked);
+        m_requests.clear();
+
+        QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
+
+        QCOMPARE(mediaRequests(), QStringList());
+        const auto paths = localPaths(*m_provider->display());
+        QVERIFY(paths[0] && paths[1] && paths[2]);
+        QVERIFY(!m_provider->isLoading());
+        // Then a few checks at a time: two hang, the third waits for them.
+        QTRY_COMPARE(mediaRequests().size(), ApiService::kChecksAtOnce);
+        QCOMPARE(checked.size(), 0);
     }
 
     void aSilentLoadNotifiesOnlyAtItsEnd() {
@@ -266,7 +339,7 @@ private Q_SLOTS:
     }
 
     // Elements that share an address share one request per load: each gets the
-    // copy, and each that fails writes its own line.
+    // copy, and an address that fails writes one line, however many name it.
     void elementsOfOneAddressShareOneRequest() {
         ConsoleCapture console;
         serveDocument(documentOf({{u"picture:a.png"_s, u"picture:gone.png"_s, u"picture:a.png"_s},
@@ -283,7 +356,7 @@ private Q_SLOTS:
                                                        paths.at(0), std::nullopt, std::nullopt}));
         const QString line = u"Error descargando gone.png: Exception: Error al descargar "_s +
                              m_server->address(u"/media/gone.png"_s);
-        QCOMPARE(diagnosticLines(console), QStringList({line, line}));
+        QCOMPARE(diagnosticLines(console), QStringList({line}));
     }
 
     void aLaterLoadClearsTheError() {
@@ -414,7 +487,7 @@ private Q_SLOTS:
 
         QCoro::waitFor(provider.loadDisplay(u"abc"_s));
         // The disk worker's work, then its report on this thread.
-        BackgroundFileWriter::diskWorkers().waitForDone();
+        service.disk().waitForDone();
         QCoreApplication::processEvents();
 
         QCOMPARE(pruned.size(), allCached ? 1 : 0);
@@ -549,6 +622,7 @@ private Q_SLOTS:
         QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
         const auto cachedPaths = localPaths(*m_provider->display());
         QVERIFY(cachedPaths[0] && cachedPaths[2]);
+        QTRY_COMPARE(m_service->checksUnderWay(), 0);
         // A restart with the service away.
         m_provider = std::make_unique<DisplayProvider>(m_service.get());
         m_provider->keepLastDisplayAt(KeptDisplay::defaultPath());
@@ -597,6 +671,8 @@ private Q_SLOTS:
         m_provider->keepLastDisplayAt(KeptDisplay::defaultPath());
         QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
         QVERIFY(QFile::exists(KeptDisplay::defaultPath()));
+        // The background checks of the cached copies end before the store goes.
+        QTRY_COMPARE(m_service->checksUnderWay(), 0);
         const auto cachedPaths = localPaths(*m_provider->display());
         m_provider = std::make_unique<DisplayProvider>(m_service.get());
         if (variant != u"no setting"_s) {

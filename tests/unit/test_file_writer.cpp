@@ -1,10 +1,12 @@
 #include "services/background_file_writer.h"
+#include "services/disk_worker.h"
 #include "support/disk_hold.h"
 #include "support/task_outcome.h"
 #include "support/test_environment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -48,6 +50,7 @@ class FileWriterTest : public QObject {
     Q_OBJECT
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    DiskWorker m_disk;
 
     [[nodiscard]] QString target() const { return m_dir->filePath(u"clip.mp4"_s); }
     [[nodiscard]] QStringList entries() const {
@@ -72,7 +75,7 @@ private Q_SLOTS:
         const QByteArray all =
             patternedBytes(std::accumulate(pieces.cbegin(), pieces.cend(), qsizetype{0}));
         {
-            BackgroundFileWriter writer(target());
+            BackgroundFileWriter writer(target(), m_disk.writes());
             qsizetype at = 0;
             for (const qsizetype size : pieces) {
                 writer.take(all.mid(at, size));
@@ -93,8 +96,8 @@ private Q_SLOTS:
         QVERIFY(previous.open(QIODevice::WriteOnly));
         previous.write("the file before");
         previous.close();
-        DiskHold hold;
-        BackgroundFileWriter writer(target());
+        DiskHold hold(m_disk.writes());
+        BackgroundFileWriter writer(target(), m_disk.writes());
         writer.take(QByteArray(1024 * 1024, 'a'));
         writer.take(QByteArray(1024 * 1024, 'b'));
         auto committing = capture(writer.commit());
@@ -117,8 +120,8 @@ private Q_SLOTS:
     // Full above the high mark; room again, once, when the worker brings the
     // queue under the low mark.
     void fullUntilTheDiskCatchesUp() {
-        DiskHold hold;
-        BackgroundFileWriter writer(target());
+        DiskHold hold(m_disk.writes());
+        BackgroundFileWriter writer(target(), m_disk.writes());
         QSignalSpy room(&writer, &BackgroundFileWriter::hasRoom);
         const QByteArray piece(1024 * 1024, 'p');
         int taken = 0;
@@ -145,7 +148,7 @@ private Q_SLOTS:
     void aWriterDroppedOrDiscardedLeavesNothing() {
         QFETCH(bool, discardFirst);
         {
-            BackgroundFileWriter writer(target());
+            BackgroundFileWriter writer(target(), m_disk.writes());
             writer.take(QByteArray(64 * 1024, 'x'));
             if (discardFirst) {
                 QVERIFY(outcomeOf(writer.discard()).value);
@@ -158,7 +161,7 @@ private Q_SLOTS:
     // A write the disk refuses fails the commit with the system's reason, leaves
     // no file behind, and refuses the pieces that come after it.
     void aFailedWriteFailsTheCommit() {
-        BackgroundFileWriter writer(target());
+        BackgroundFileWriter writer(target(), m_disk.writes());
         {
             const FileSizeLimit limit(64 * 1024);
             writer.take(QByteArray(256 * 1024, 'x'));
@@ -172,9 +175,33 @@ private Q_SLOTS:
         QCOMPARE(entries(), QStringList());
     }
 
-    void aTemporaryFileThatCannotBeMadeFailsAtOnce() {
-        const QString nowhere = m_dir->filePath(u"no-such-folder/clip.mp4"_s);
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, BackgroundFileWriter{nowhere});
+    // The folder is made on the lane when missing; where it cannot be (a file
+    // stands in its place) the pieces and the commit fail, and nothing is written.
+    void theFolderIsMadeOnTheLaneOrTheCommitFails_data() {
+        QTest::addColumn<bool>("blocked");
+        QTest::newRow("missing folder") << false;
+        QTest::newRow("a file in the folder's place") << true;
+    }
+    void theFolderIsMadeOnTheLaneOrTheCommitFails() {
+        QFETCH(bool, blocked);
+        if (blocked) {
+            QFile file(m_dir->filePath(u"media"_s));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString path = m_dir->filePath(u"media/clip.mp4"_s);
+        BackgroundFileWriter writer(path, m_disk.writes());
+        m_disk.waitForDone();
+        if (blocked) {
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, writer.take(QByteArray("x")));
+        } else {
+            writer.take(QByteArray("x"));
+        }
+        const auto outcome = outcomeOf(writer.commit());
+        QCOMPARE(outcome.value.has_value(), !blocked);
+        QCOMPARE(QFileInfo(path).isFile(), !blocked);
+        if (blocked) {
+            QVERIFY2(outcome.failure.contains(path), qPrintable(outcome.failure));
+        }
     }
 };
 

@@ -72,7 +72,7 @@ void cacheMediaFrom(const QUrl& store, const std::shared_ptr<pantalla::Display>&
     pantalla::ServiceAddresses addresses;
     addresses.mediaBaseUrl = store;
     pantalla::ApiService service(addresses);
-    const pantalla::PrefetchOutcome outcome =
+    const pantalla::LoadResult outcome =
         QCoro::waitFor(pantalla::prefetchMedia(service, display, pantalla::PrefetchMode::carryOn));
     if (!outcome.allCached) {
         say(QStringLiteral("warning: not every medium could be downloaded from %1")
