@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The player's benchmarks against its peers, on one virtual screen.
 
-    bench/pantalla_bench.py --build build/bench [--only steady,video,startup,pacing,download,soak]
+    bench/pantalla_bench.py --build build/bench [--only steady,video,startup,hang,pacing,download,soak]
                             [--soak-minutes N]
 
 Starts one Xvfb (1920x1080x24, no window manager) and a loopback content service
@@ -51,6 +51,10 @@ VIDEO_WARM_UP_S = 5.0
 VIDEO_S = 30.0
 VIDEO_FPS = 30
 STARTUP_ROUNDS = 3
+# With the media store hanging: how long a start may wait for its canvas, and a
+# round beyond which no more rounds are run (a figure that far off needs no median).
+HANG_CANVAS_TIMEOUT_S = 180.0
+HANG_LAST_ROUND_S = 10.0
 BIG_FILE_BYTES = 1 << 30
 DISPLAY_ID = "5e7b3a1c-0d4e-4f6a-9b2c-be7c00000001"
 HERE = Path(__file__).resolve().parent
@@ -61,6 +65,9 @@ FRAME_LOG_ENV = {
     "QT_LOGGING_RULES": "qt.scenegraph.time.renderloop=true;qt.scenegraph.general=true",
     "QT_MESSAGE_PATTERN": "@bench %{time boot} %{category}: %{message}",
 }
+# The colour of every overlay in the bench's documents: the player writes it on
+# standard output as it draws the overlay, so its first such line says the canvas is built.
+OVERLAY_COLOR = "#FFFFFF"
 QT_LINE = re.compile(r"^@bench\s+(\d+\.\d+)\s+([\w.]+): (.*)$")
 FRAME_MESSAGE = re.compile(r"frame rendered", re.IGNORECASE)
 
@@ -248,6 +255,8 @@ class ContentService:
         self.document_times = []
         self.events = []  # (monotonic time, what, name)
         self.reports = []  # (monotonic time, dict)
+        self.media_hangs = False  # media requests are read and never answered
+        self._release = threading.Event()  # lets the held media requests go
         service = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -260,6 +269,8 @@ class ContentService:
                 path = self.path.split("?", 1)[0]
                 if re.fullmatch(r"/device/[\w-]+/devices", path):
                     self._document()
+                elif path.startswith("/media/") and service.media_hangs:
+                    self._hold(Path(path).name)
                 elif path.startswith("/media/"):
                     self._file(service.media_dir / Path(path[len("/media/"):]).name, "media")
                 elif path.startswith("/page/"):
@@ -284,6 +295,12 @@ class ContentService:
                 self.end_headers()
                 self.wfile.write(body)
 
+            def _hold(self, name):
+                """Keeps the connection open without a word until released, then drops it."""
+                service.events.append((time.monotonic(), "media-held", name))
+                service._release.wait()
+                self.close_connection = True
+
             def _document(self):
                 if not service.documents:
                     self._send(404, b"not paired\n", "text/plain")
@@ -297,7 +314,16 @@ class ContentService:
                 if not path.is_file():
                     self._send(404, b"not found\n", "text/plain")
                     return
-                size = path.stat().st_size
+                stat = path.stat()
+                size = stat.st_size
+                # As a real media store does: an ETag, and 304 for a copy that still matches it.
+                etag = f'"{size:x}-{stat.st_mtime_ns:x}"'
+                if etag in self.headers.get("If-None-Match", ""):
+                    self.send_response(304)
+                    self.send_header("ETag", etag)
+                    self.end_headers()
+                    service.events.append((time.monotonic(), what + "-304", path.name))
+                    return
                 start, end = 0, size - 1
                 ranged = re.fullmatch(r"bytes=(\d*)-(\d*)", self.headers.get("Range", ""))
                 if ranged and (ranged.group(1) or ranged.group(2)):
@@ -319,6 +345,7 @@ class ContentService:
                 kinds = {".jpg": "image/jpeg", ".mp4": "video/mp4", ".html": "text/html; charset=utf-8"}
                 self.send_header("Content-Type", kinds.get(path.suffix, "application/octet-stream"))
                 self.send_header("Accept-Ranges", "bytes")
+                self.send_header("ETag", etag)
                 self.send_header("Content-Length", str(end - start + 1))
                 self.end_headers()
                 service.events.append((time.monotonic(), what + "-start", path.name))
@@ -339,7 +366,18 @@ class ContentService:
         self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
         self._thread.start()
 
+    def hang_media(self, hangs):
+        """A media store that accepts and never answers, or one that answers again
+        (the held requests are then dropped). The address stays the same, so the
+        player's cached copies stay its own."""
+        if hangs:
+            self._release.clear()
+        self.media_hangs = hangs
+        if not hangs:
+            self._release.set()
+
     def reset(self, documents=()):
+        self.hang_media(False)
         self.documents = list(documents)
         self.document_requests = 0
         self.document_times = []
@@ -347,6 +385,7 @@ class ContentService:
         self.reports = []
 
     def close(self):
+        self.hang_media(False)
         self._server.shutdown()
         self._server.server_close()
 
@@ -369,7 +408,7 @@ class Document:
     def overlay(self, text, x, y, size, bold=False):
         return {"id": self._id("o"), "text": text, "start": 0, "end": 3600, "x": x, "y": y,
                 "font_size": size, "font_family": "DejaVu Sans", "bold": bold, "italic": False,
-                "strike": False, "color": "#FFFFFF", "background_color": "#0B1D2ECC",
+                "strike": False, "color": OVERLAY_COLOR, "background_color": "#0B1D2ECC",
                 "transition": "none", "is_active": True}
 
     def section(self, box, elements, overlays=()):
@@ -618,6 +657,14 @@ class Bench:
                 return lines[index + 1][0]
         return None
 
+    @staticmethod
+    def canvas_line(program, after):
+        """Arrival time of the first line the canvas itself writes after `after`:
+        an overlay's colour, written as its section draws it. The loading view
+        draws frames of its own, so a frame after the document is not yet the canvas."""
+        return next((when for when, kind, text in program.snapshot()
+                     if kind == "out" and when > after and text.strip() == OVERLAY_COLOR), None)
+
     def wait_for(self, condition, timeout, program, what):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
@@ -820,6 +867,72 @@ class Bench:
             self.record(f"{renderer}: start to canvas, s",
                         f"{shown:.3f} ({', '.join(f'{c:.2f}' for c in canvas)})", "< 0.300", shown < 0.3)
 
+    # --- start-up while the media store hangs
+
+    def canvas_with_store(self, folders, hangs):
+        """Seconds from the process start to the canvas (the first frame drawn after
+        the canvas's first line), with the media store answering or hanging, and the
+        media requests it saw; None for the seconds when no canvas came in time."""
+        self.service.reset([steady_document(self.slides)])
+        self.service.hang_media(hangs)
+        player = self.start_player(folders)
+        answered = self.wait_for(lambda: self.document_answered(player), 60, player,
+                                 "the player's document request")
+        shown = None
+        try:
+            built = self.wait_for(lambda: self.canvas_line(player, answered), HANG_CANVAS_TIMEOUT_S,
+                                  player, "the canvas's first line")
+            shown = self.wait_for(lambda: next((t for t in self.frames(player, drawn_only=True)
+                                                if t > built), None), 30, player, "the canvas's frame")
+        except BenchError:
+            if not player.alive():
+                raise
+        self.screenshot("hang-player" if hangs else "hang-answering-player")
+        self.programs.stop(player)
+        asked = [n for _, w, n in self.service.events if w in ("media-start", "media-held")]
+        self.service.hang_media(False)
+        return (shown - player.started if shown else None), asked
+
+    def hanging_store(self):
+        self.heading("hang", "start-up with every medium cached while the media store hangs (accepts, "
+                     "never answers), beside the same with it answering: process start to the canvas")
+        self.service.reset([steady_document(self.slides)])
+        folders = self.player_folders()
+        priming = self.start_player(folders)
+        # The canvas comes once every download is committed to the cache.
+        answered = self.wait_for(lambda: self.document_answered(priming), 60, priming,
+                                 "the player's document request")
+        self.wait_for(lambda: self.canvas_line(priming, answered), 60, priming, "the canvas")
+        self.programs.stop(priming)
+        answering, hanging, held = [], [], []
+        for _ in range(STARTUP_ROUNDS):
+            shown, asked = self.canvas_with_store(folders, hangs=False)
+            if shown is None:
+                raise BenchError("no canvas with the media store answering")
+            answering.append(shown)
+            if asked:
+                self.notes.append(f"hang (store answering): media fetched again although cached: {asked}")
+        for _ in range(STARTUP_ROUNDS):
+            shown, asked = self.canvas_with_store(folders, hangs=True)
+            hanging.append(shown)
+            held.append(len(asked))
+            if shown is None or shown > HANG_LAST_ROUND_S:
+                break
+        rounds = lambda values: ", ".join("none" if v is None else f"{v:.2f}" for v in values)
+        fast = statistics.median(answering)
+        self.record("store answering: start to canvas, s", f"{fast:.3f} ({rounds(answering)})")
+        self.record("media requests held per start (hanging store)", ", ".join(map(str, held)))
+        if None in hanging:
+            self.record("store hanging: start to canvas, s",
+                        f"> {HANG_CANVAS_TIMEOUT_S:.0f} (no canvas; {rounds(hanging)})")
+            self.record("hanging / answering", f"> {HANG_CANVAS_TIMEOUT_S / fast:.0f}")
+            self.record("hanging - answering, s", f"> {HANG_CANVAS_TIMEOUT_S - fast:.0f}", "<= 2.000", False)
+            return
+        slow = statistics.median(hanging)
+        self.record("store hanging: start to canvas, s", f"{slow:.3f} ({rounds(hanging)})")
+        self.record("hanging / answering", f"{slow / fast:.2f}")
+        self.record("hanging - answering, s", f"{slow - fast:.3f}", "<= 2.000", slow - fast <= 2.0)
+
     # --- frame pacing during a large download
 
     def pacing(self):
@@ -924,7 +1037,7 @@ def run_media_download(build):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default="build/bench")
-    parser.add_argument("--only", default="steady,video,startup,pacing,large,day,download",
+    parser.add_argument("--only", default="steady,video,startup,hang,pacing,large,day,download",
                         help="benchmarks to run; the soak (soak) runs only when named here")
     parser.add_argument("--soak-minutes", type=int, default=int(os.environ.get("PANTALLA_SOAK_MINUTES", "30")),
                         help="length of the soak (default 30, or PANTALLA_SOAK_MINUTES)")
@@ -957,7 +1070,7 @@ def main():
               f"content service {bench.service.base}; player start environment {PLAYER_START_ENV or 'none'}",
               flush=True)
         methods = {"steady": bench.steady, "video": bench.video, "startup": bench.startup,
-                   "pacing": bench.pacing, "large": bench.large, "day": bench.virtual_day}
+                   "hang": bench.hanging_store, "pacing": bench.pacing, "large": bench.large, "day": bench.virtual_day}
         for name, method in methods.items():
             if name in wanted:
                 try:

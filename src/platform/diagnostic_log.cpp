@@ -6,6 +6,21 @@
 
 namespace pantalla {
 
+namespace {
+
+// What a queued line costs, as the budgets count it: its characters and its end of line.
+qsizetype costOf(const QString& line) {
+    return line.size() + 1;
+}
+
+QString dropNotice(qsizetype dropped) {
+    return dropped == 1
+               ? QStringLiteral("pantalla: se omitió 1 línea del registro")
+               : QStringLiteral("pantalla: se omitieron %1 líneas del registro").arg(dropped);
+}
+
+}  // namespace
+
 DiagnosticLog& DiagnosticLog::instance() {
     static DiagnosticLog log;
     return log;
@@ -15,8 +30,14 @@ DiagnosticLog::~DiagnosticLog() {
     flush();
 }
 
+// Once a line has been dropped, the ones after it are dropped too until the
+// notice of how many has its place in the queue, so the lines keep their order.
 void DiagnosticLog::write(const QString& line) {
-    m_queue.push_back(line);
+    if (m_dropped == 0 && m_queuedBytes + costOf(line) <= kQueueBytes) {
+        enqueue(line);
+    } else {
+        ++m_dropped;
+    }
     if (!m_pause) {
         drain();
     }
@@ -31,8 +52,10 @@ void DiagnosticLog::report(const QLoggingCategory& category, const QString& text
 void DiagnosticLog::flush() {
     m_pause.reset();
     while (!m_queue.empty()) {
-        Console::writeLine(m_queue.front());
-        m_queue.pop_front();
+        writeFront();
+    }
+    if (m_dropped > 0) {
+        Console::writeLine(dropNotice(std::exchange(m_dropped, 0)));
     }
 }
 
@@ -40,17 +63,39 @@ void DiagnosticLog::flush() {
 // second; a pause that ends with nothing queued frees the budget again.
 void DiagnosticLog::drain() {
     m_pause.reset();
+    queueDropNotice();
     if (m_queue.empty()) {
         return;
     }
     qsizetype written = 0;
     while (!m_queue.empty() &&
            (written == 0 || written + m_queue.front().size() <= kBytesPerSecond)) {
-        written += m_queue.front().size() + 1;
-        Console::writeLine(m_queue.front());
-        m_queue.pop_front();
+        written += costOf(m_queue.front());
+        writeFront();
     }
     m_pause = Scheduler::current().oneShot(std::chrono::seconds(1), [this] { drain(); });
+}
+
+void DiagnosticLog::queueDropNotice() {
+    if (m_dropped == 0) {
+        return;
+    }
+    const QString notice = dropNotice(m_dropped);
+    if (m_queuedBytes + costOf(notice) <= kQueueBytes) {
+        enqueue(notice);
+        m_dropped = 0;
+    }
+}
+
+void DiagnosticLog::enqueue(const QString& line) {
+    m_queuedBytes += costOf(line);
+    m_queue.push_back(line);
+}
+
+void DiagnosticLog::writeFront() {
+    m_queuedBytes -= costOf(m_queue.front());
+    Console::writeLine(m_queue.front());
+    m_queue.pop_front();
 }
 
 }  // namespace pantalla

@@ -7,6 +7,7 @@
 
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
 #include <csignal>
 #endif
 
@@ -19,9 +20,12 @@ namespace {
 // A signal handler may only write to a descriptor: the event loop reads the other end.
 int g_signalPipe[2] = {-1, -1};
 
+// The interrupted code may be about to read errno: the write must not change it.
 void onSignal(int /*signal*/) {
+    const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[0], &byte, 1);
+    errno = savedErrno;
 }
 
 }  // namespace

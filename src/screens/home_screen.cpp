@@ -1,10 +1,14 @@
 #include "screens/home_screen.h"
 
 #include "platform/console.h"
+#include "platform/diagnostic_log.h"
 #include "platform/keep_awake.h"
+#include "platform/log_categories.h"
 #include "platform/random_uuid.h"
 #include "services/service_error.h"
 #include "utils/local_storage_util.h"
+
+#include <QScopeGuard>
 
 #include <stdexcept>
 
@@ -82,9 +86,17 @@ QCoro::Task<void> HomeScreen::pollPairing() {
     const QPointer<HomeScreen> self(this);
     try {
         DisplayProvider& provider = lookUpProvider();
-        if (provider.isLoading()) {
+        // The holder reports a load only once the document is in; until then
+        // the screen's own flag keeps the ticks from asking again.
+        if (m_pairingAttempt || provider.isLoading()) {
             co_return;
         }
+        m_pairingAttempt = true;
+        const auto attemptEnds = qScopeGuard([self] {
+            if (self) {
+                self->m_pairingAttempt = false;
+            }
+        });
         const QString candidate = m_displayId;
         const bool paired = co_await provider.loadInitialDisplay(candidate);
         if (!paired || !self) {
@@ -92,23 +104,55 @@ QCoro::Task<void> HomeScreen::pollPairing() {
         }
         setLinked();
         m_pairingTimer.reset();
-        co_await LocalStorageUtil::saveDisplayId(candidate);
+        co_await storeDisplayId();
     } catch (const std::exception& error) {
         Console::writeLine(failureText(error));
     }
 }
 
+// Once linked, the identifier in use, kept in memory: a screen whose identifier
+// could not be stored goes on refreshing, and the tick reads no file. Before,
+// what the store holds: nothing while pairing, or, after a start that could not
+// read the store, whatever it holds once it can be read.
 QCoro::Task<void> HomeScreen::refreshSilently() {
     const QPointer<HomeScreen> self(this);
     try {
         const QPointer<DisplayProvider> provider(&lookUpProvider());
-        const std::optional<QString> stored = co_await LocalStorageUtil::getDisplayId();
-        if (stored && self && provider) {
+        std::optional<QString> id;
+        if (m_isLinked) {
+            id = m_displayId;
+        } else {
+            id = co_await LocalStorageUtil::getDisplayId();
+        }
+        if (id && self && provider) {
             // Not awaited: the next tick comes on time even if this load hangs.
-            auto reload = provider->loadDisplay(*stored, true);
+            auto reload = provider->loadDisplay(*id, true);
+            if (m_displayIdUnsaved) {
+                co_await storeDisplayId();
+            }
         }
     } catch (const std::exception& error) {
         Console::writeLine(failureText(error));
+    }
+}
+
+// An identifier that cannot be stored is said once, with the store's reason,
+// and written again at each refresh until it is stored.
+QCoro::Task<void> HomeScreen::storeDisplayId() {
+    const QPointer<HomeScreen> self(this);
+    try {
+        co_await LocalStorageUtil::saveDisplayId(m_displayId);
+        if (self) {
+            m_displayIdUnsaved = false;
+        }
+    } catch (const StoreError& error) {
+        if (self && !std::exchange(m_displayIdUnsaved, true)) {
+            const QString text =
+                u"el identificador %1 no quedó guardado; se intentará de nuevo "
+                u"en cada actualización: %2"_s;
+            DiagnosticLog::instance().report(
+                lcPairing(), text.arg(m_displayId, QString::fromUtf8(error.what())));
+        }
     }
 }
 

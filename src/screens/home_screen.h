@@ -59,7 +59,7 @@ public:
     QCoro::Task<void> startAfterFirstFrame();
     // One pairing attempt; every 6 seconds until it succeeds.
     QCoro::Task<void> pollPairing();
-    // Reloads the stored display without the loading view; every 60 seconds.
+    // Reloads the display without the loading view; every 60 seconds.
     QCoro::Task<void> refreshSilently();
     // Stops both timers.
     void dispose();
@@ -75,6 +75,7 @@ Q_SIGNALS:
 private:
     void setLinked();
     void setDisplayId(const QString& displayId);
+    QCoro::Task<void> storeDisplayId();
     void scheduleViewChoice();
     void chooseView();
     [[nodiscard]] DisplayProvider& lookUpProvider() const;
@@ -87,6 +88,8 @@ private:
     TimerHandle m_refreshTimer;
     TimerHandle m_pairingTimer;
     bool m_viewChoicePending = false;
+    bool m_pairingAttempt = false;    // a pairing attempt is under way
+    bool m_displayIdUnsaved = false;  // said once, tried again at each refresh
 };
 
 // The view for a state, by the first rule that holds: loading, an error without

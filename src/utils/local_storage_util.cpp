@@ -1,7 +1,8 @@
 #include "utils/local_storage_util.h"
 
-#include "platform/console.h"
+#include "utils/store_faults.h"
 
+#include <QFileInfo>
 #include <QSettings>
 
 #include <memory>
@@ -39,8 +40,10 @@ QSettings& openStore() {
     if (!store.settings) {
         auto settings = openSettings(store.iniPath);
         if (settings->status() != QSettings::NoError) {
-            throw StoreError("No se pudo abrir el almacén de preferencias: " +
-                             settings->fileName().toStdString());
+            const QString file = settings->fileName();
+            throw StoreError(u"No se pudo abrir el almacén de preferencias %1: %2"_s
+                                 .arg(file, whyUnreadable(file, settings->status()))
+                                 .toStdString());
         }
         store.settings = std::move(settings);
     }
@@ -65,12 +68,19 @@ QCoro::Task<std::optional<QString>> LocalStorageUtil::getDisplayId() {
     co_return value.toString();
 }
 
+// Each write has a handle of its own: a QSettings keeps the first error it
+// meets for its whole life, so only a new one tells whether this write failed.
+// Handles of one file share its copy in memory, so the open store sees the new
+// value at once, written or not.
 QCoro::Task<void> LocalStorageUtil::saveDisplayId(QString displayId) {
-    QSettings& settings = openStore();
-    settings.setValue(key(), displayId);
-    settings.sync();
-    if (settings.status() != QSettings::NoError) {
-        Console::writeLine(u"No se pudo guardar display_id en "_s + settings.fileName());
+    const QString file = openStore().fileName();
+    QSettings writer(file, QSettings::IniFormat);
+    writer.setValue(key(), displayId);
+    writer.sync();
+    if (writer.status() != QSettings::NoError) {
+        throw StoreError(u"No se pudo guardar display_id en %1: %2"_s
+                             .arg(QFileInfo(file).absolutePath(), whyUnwritable(file))
+                             .toStdString());
     }
     co_return;
 }

@@ -8,8 +8,8 @@
 
 namespace pantalla {
 
-// The preference store could not be opened, or holds something other than text
-// where the display identifier belongs.
+// The preference store could not be opened or written, or holds something other
+// than text where the display identifier belongs.
 class StoreError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -26,9 +26,10 @@ public:
     // Throws StoreError when the store cannot be opened or the value is not text.
     [[nodiscard]] static QCoro::Task<std::optional<QString>> getDisplayId();
 
-    // Keeps `displayId` in memory at once, then writes it to the file. A failed
-    // write is reported on the console only: storing is best effort.
-    // Throws StoreError when the store cannot be opened.
+    // Keeps `displayId` in memory at once, then writes it to the file.
+    // Throws StoreError, with the folder and the reason, when the store cannot
+    // be opened or the write fails; a failed write leaves the value in memory,
+    // and a later call writes it again.
     static QCoro::Task<void> saveDisplayId(QString displayId);
 
     // Closes the open store; the next call opens `iniPath`, or the user's own

@@ -1,6 +1,7 @@
 #include "services/background_file_writer.h"
 #include "services/disk_worker.h"
 #include "support/disk_hold.h"
+#include "support/file_size_limit.h"
 #include "support/task_outcome.h"
 #include "support/test_environment.h"
 
@@ -11,40 +12,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/resource.h>
-#include <csignal>
 #include <numeric>
 
 using namespace pantalla;
 using namespace pantalla::test;
 using namespace Qt::StringLiterals;
-
-namespace {
-
-// The file-size limit of the process lowered while it lives, so that a write
-// past it fails (EFBIG) instead of stopping the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_previousSignal = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = m_previous;
-        lowered.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &lowered);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousSignal);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-private:
-    rlimit m_previous{};
-    void (*m_previousSignal)(int) = nullptr;
-};
-
-}  // namespace
 
 class FileWriterTest : public QObject {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "utils/local_storage_util.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -80,6 +81,8 @@ private:
 private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_tmp.isValid());
+        // The user's own preference file, when a test asks for it, lies here.
+        qputenv("XDG_CONFIG_HOME", m_tmp.filePath(u"config"_s).toUtf8());
         // No session bus here: the keep-awake request becomes one console line.
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_tmp.filePath(u"no-bus"_s).toUtf8());
     }
@@ -246,34 +249,123 @@ private Q_SLOTS:
         QCOMPARE(m_home->view(), View::Canvas);
     }
 
-    // Errors inside the timer routines are console lines, and the timers go on:
-    // a refresh that cannot read the store, and a pairing whose identifier
-    // cannot be stored (the screen stays linked for this run).
-    void timerRoutineErrorsAreConsoleLines() {
-        start();
-        const QString id = m_home->displayId();
-        const QString blocked = useFreshStore();
-        QVERIFY(QDir().mkpath(blocked));  // a folder where the store's file belongs
-        m_server->respond(devicesPath(id), ScriptedResponse::json(kDocument));
-        m_server->respond(u"/media/a.png"_s, picture());
-        advance(6s);
-        QTRY_VERIFY(m_home->isLinked());
-        QTRY_COMPARE(m_console->lines().filter(blocked).size(), 1);
-        QVERIFY(!m_home->isPairing());
-        QTRY_COMPARE(m_home->view(), View::Canvas);
-
+    // Errors inside the timer routines are console lines, and the timers go on: a
+    // start and then a refresh that cannot read the store (the screen keeps its
+    // starting view); a later refresh loads what the repaired store holds.
+    void storeReadErrorsAreConsoleLines() {
         const QString unreadable = useFreshStore();
         QFile file(unreadable);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("[General]\ndisplay_id=a, b\n");
         file.close();
-        advance(54s);  // 60 s
+        start();
         QCOMPARE(m_console->lines().filter(u"no es texto"_s).size(), 1);
-
-        LocalStorageUtil::relocate(unreadable);  // opened anew, with an identifier
-        QVERIFY(outcomeOf(LocalStorageUtil::saveDisplayId(id)).value);
+        QVERIFY(!m_home->isPairing());
+        QCOMPARE(m_home->displayId(), QString());
         advance(60s);
+        QCOMPARE(m_console->lines().filter(u"no es texto"_s).size(), 2);
+
+        QVERIFY(outcomeOf(LocalStorageUtil::saveDisplayId(u"stored-id"_s)).value);
+        advance(60s);
+        QTRY_COMPARE(requestsFor(u"stored-id"_s), 1);
+        QCOMPARE(m_server->totalRequests(), 1);
+    }
+
+    void unstorableIdentifierIsSaidAndRetried_data() {
+        QTest::addColumn<bool>("ownFile");     // the user's own file, under XDG_CONFIG_HOME
+        QTest::addColumn<QString>("blocker");  // what is in the way, in the temporary folder
+        QTest::addColumn<QString>("reason");
+        // Permissions stop no write of a test run as root; something in the way does.
+        QTest::newRow("a file where the program's folder belongs")
+            << true << u"config/pantalla"_s << u"es un archivo y no una carpeta"_s;
+        QTest::newRow("a folder where the store's file belongs")
+            << false << u"blocked.ini"_s << u"es una carpeta y no un archivo"_s;
+    }
+
+    // Pairing with a configuration folder that takes no file: the screen goes on
+    // with the identifier in memory and refreshes with it, one diagnostic line
+    // tells why and where, and the first refresh after the folder is repaired
+    // stores it. Once stored, a refresh writes nothing.
+    void unstorableIdentifierIsSaidAndRetried() {
+        QFETCH(bool, ownFile);
+        QFETCH(QString, blocker);
+        QFETCH(QString, reason);
+        start();
+        const QString id = m_home->displayId();
+        const QString blockerPath = m_tmp.filePath(blocker);
+        const QString storeFile =
+            ownFile ? m_tmp.filePath(u"config/pantalla/pantalla.ini"_s) : blockerPath;
+        if (ownFile) {
+            LocalStorageUtil::relocate({});
+            QFile file(blockerPath);
+            QVERIFY(QDir().mkpath(QFileInfo(blockerPath).absolutePath()));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        } else {
+            LocalStorageUtil::relocate(blockerPath);
+            QVERIFY(QDir().mkpath(blockerPath));
+        }
+        m_server->respond(devicesPath(id), ScriptedResponse::json(kDocument));
+        m_server->respond(u"/media/a.png"_s, picture());
+        advance(6s);
+        QTRY_VERIFY(m_home->isLinked());
+        QTRY_COMPARE(m_home->view(), View::Canvas);
+        DiagnosticLog::instance().flush();
+        const QString folder = QFileInfo(storeFile).absolutePath();
+        const QStringList said = m_console->lines().filter(folder);
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.first().startsWith(u"pantalla.pairing: "_s), qPrintable(said.first()));
+        QVERIFY2(said.first().contains(id), qPrintable(said.first()));
+        QVERIFY2(said.first().contains(reason), qPrintable(said.first()));
+
+        advance(54s);  // 60 s: refreshed with the identifier in memory, still not stored
         QTRY_COMPARE(requestsFor(id), 2);
+        DiagnosticLog::instance().flush();
+        QCOMPARE(m_console->lines().filter(folder).size(), 1);
+
+        QVERIFY(ownFile ? QFile::remove(blockerPath) : QDir(blockerPath).removeRecursively());
+        advance(60s);
+        QTRY_COMPARE(requestsFor(id), 3);
+        QVERIFY2(fileContents(storeFile).contains("display_id=" + id.toUtf8()),
+                 fileContents(storeFile).constData());
+
+        QVERIFY(QFile::remove(storeFile));
+        advance(60s);
+        QTRY_COMPARE(requestsFor(id), 4);
+        QVERIFY(!QFile::exists(storeFile));
+        DiagnosticLog::instance().flush();
+        QCOMPARE(m_console->lines().filter(folder).size(), 1);
+    }
+
+    // A pairing fetch that the service leaves unanswered is the only one: the
+    // ticks that come while it waits ask nothing (the holder reports no load
+    // until the document is in), and a tick after it gave up asks again.
+    void stalledPairingFetchIsTheOnlyOne() {
+        start();
+        const QString id = m_home->displayId();
+        ScriptedResponse stalled = ScriptedResponse::json(kDocument);
+        stalled.stall = true;
+        m_server->respond(devicesPath(id), stalled);
+        advance(6s);
+        QTRY_COMPARE(requestsFor(id), 1);
+        for (int tick = 0; tick < 4; ++tick) {  // 12, 18, 24 and 30 seconds
+            advance(6s);
+        }
+        QVERIFY(!m_provider->isLoading());
+        // A request of the test's own through the same client, sent after every
+        // tick's: once it is answered, a request of a tick would have come in too.
+        // Four ticks and it fill the client's six connections to one server.
+        QVERIFY(!outcomeOf(m_service->fetchDisplay(u"after-the-ticks"_s)).value);
+        QCOMPARE(m_server->requestCount(devicesPath(u"after-the-ticks"_s)), 1);
+        QCOMPARE(requestsFor(id), 1);
+
+        m_server->respond(devicesPath(id), ScriptedResponse::json(kDocument));
+        m_server->respond(u"/media/a.png"_s, picture());
+        QSignalSpy notified(m_provider.get(), &DisplayProvider::changed);
+        advance(6s);  // 36 s: the unanswered fetch gives up
+        QTRY_VERIFY(!notified.isEmpty());
+        advance(6s);  // 42 s: asked again, at this tick or the one before
+        QTRY_VERIFY(m_home->isLinked());
+        QCOMPARE(requestsFor(id), 2);
     }
 
     // A stored identifier is taken as it is, but stays one segment of the

@@ -1,12 +1,18 @@
+#include "support/file_size_limit.h"
 #include "support/task_outcome.h"
 #include "support/test_environment.h"
 #include "utils/local_storage_util.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
 
 using namespace pantalla;
 using namespace pantalla::test;
@@ -109,6 +115,8 @@ private Q_SLOTS:
         const auto first = outcomeOf(LocalStorageUtil::getDisplayId());
         QVERIFY(!first.value);
         QVERIFY2(first.failure.contains(path), qPrintable(first.failure));
+        QVERIFY2(first.failure.contains(u"es una carpeta y no un archivo"_s),
+                 qPrintable(first.failure));
         QVERIFY(outcomeOf(LocalStorageUtil::saveDisplayId(u"x"_s)).failure.contains(path));
 
         QVERIFY(QDir(path).removeRecursively());
@@ -117,20 +125,56 @@ private Q_SLOTS:
                  u"found"_s);
     }
 
-    // Storing is best effort: a failed write is one console line, the call still
-    // ends normally, and this process goes on seeing the new value.
-    void failedWriteIsOnlyANotice() {
-        const QString blocker = m_dir.filePath(u"not-a-folder"_s);
-        writeFile(blocker, "x");
-        LocalStorageUtil::relocate(blocker + u"/store.ini"_s);
+    void failedWriteReachesTheCaller_data() {
+        QTest::addColumn<QString>("store");  // in the temporary folder
+        QTest::addColumn<QString>("reason");
+        // Permissions stop no write of a test run as root; these faults do.
+        QTest::newRow("a file where the folder belongs")
+            << u"not-a-folder/store.ini"_s
+            << u"«%1» es un archivo y no una carpeta"_s.arg(m_dir.filePath(u"not-a-folder"_s));
+        QTest::newRow("a disk that takes no more (file-size limit)")
+            << u"full/store.ini"_s
+            << u"no se pudo escribir en la carpeta ("_s +
+                   QString::fromLocal8Bit(std::strerror(EFBIG)) + u')';
+    }
+
+    // A write that fails reaches the caller with the folder and the reason, and
+    // prints nothing itself; this process goes on seeing the new value, and a
+    // later write, once the fault is gone, stores it.
+    void failedWriteReachesTheCaller() {
+        QFETCH(QString, store);
+        QFETCH(QString, reason);
+        const QString path = freshStore(store);
+        const QString folder = QFileInfo(path).absolutePath();
+        const bool sizeLimited = store.startsWith(u"full"_s);
+        if (sizeLimited) {
+            QVERIFY(QDir().mkpath(folder));
+        } else {
+            writeFile(folder, "x");
+        }
         ConsoleCapture console;
-        const auto save = outcomeOf(LocalStorageUtil::saveDisplayId(u"kept-in-memory"_s));
-        QVERIFY(save.value);
-        QCOMPARE(console.lines().size(), 1);
-        QVERIFY2(console.lines().first().startsWith(u"No se pudo guardar display_id"_s),
-                 qPrintable(console.lines().first()));
+        Outcome<Done> save;
+        {  // checked after the limit: the test's own report may go to a file
+            std::optional<FileSizeLimit> limit;
+            if (sizeLimited) {
+                QVERIFY(limit.emplace(8).applied());
+            }
+            save = outcomeOf(LocalStorageUtil::saveDisplayId(u"kept-in-memory"_s));
+        }
+        QVERIFY(!save.value);
+        QVERIFY2(save.failure.startsWith(u"No se pudo guardar display_id en "_s + folder),
+                 qPrintable(save.failure));
+        QVERIFY2(save.failure.contains(reason), qPrintable(save.failure));
+        QCOMPARE(console.lines(), QStringList());
         QCOMPARE(outcomeOf(LocalStorageUtil::getDisplayId()).value->value_or(QString()),
                  u"kept-in-memory"_s);
+
+        if (!sizeLimited) {
+            QVERIFY(QFile::remove(folder));
+        }
+        QCOMPARE(outcomeOf(LocalStorageUtil::saveDisplayId(u"stored-later"_s)).failure, QString());
+        QVERIFY2(fileContents(path).contains("display_id=stored-later"),
+                 fileContents(path).constData());
     }
 
     // A restart is a new process: it reads what the previous one stored, from the

@@ -118,6 +118,34 @@ private Q_SLOTS:
         QCOMPARE(log.pendingLines(), 0);
     }
 
+    // A burst far beyond the queue's bound leaves the queue at its bound: the
+    // lines past it are dropped, and after the kept ones one line tells how many.
+    // The count then starts again.
+    void diagnosticLogDropsPastItsBoundAndSaysHowMany() {
+        VirtualTime time;
+        ConsoleCapture console;
+        DiagnosticLog log;
+        const QString line(100, u'z');
+        const auto burst = static_cast<int>(10 * DiagnosticLog::kQueueBytes / 100);
+        for (int i = 0; i < burst; ++i) {
+            log.write(line + QString::number(i));
+            QVERIFY(log.pendingBytes() <= DiagnosticLog::kQueueBytes);
+        }
+        QVERIFY(log.pendingBytes() > DiagnosticLog::kQueueBytes - 2 * 106);
+        const qsizetype kept = console.lines().size() + log.pendingLines();
+        QVERIFY(kept < burst / 5);
+        time.advance(60s);
+        QCOMPARE(log.pendingLines(), 0);
+        QCOMPARE(console.lines().size(), kept + 1);
+        QCOMPARE(console.lines().at(kept - 1), line + QString::number(kept - 1));
+        QCOMPARE(console.lines().at(kept),
+                 u"pantalla: se omitieron %1 líneas del registro"_s.arg(burst - kept));
+        log.write(u"después"_s);
+        time.advance(1s);
+        QCOMPARE(console.lines().size(), kept + 2);
+        QCOMPARE(console.lines().last(), u"después"_s);
+    }
+
     void diagnosticLogFlushWritesEverythingQueued() {
         VirtualTime time;
         ConsoleCapture console;
