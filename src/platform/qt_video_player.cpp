@@ -137,7 +137,7 @@ void QtVideoPlayer::onError(QMediaPlayer::Error /*error*/, const QString& text) 
         return;
     }
     if (isInitialized()) {
-        setErrorState();
+        setErrorState(text);
         notifyListeners();
     }
 }

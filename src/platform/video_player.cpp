@@ -46,7 +46,7 @@ void VideoPlayer::detachListener(QObject* listener) {
     }
 }
 
-bool VideoPlayer::hasListener(QObject* listener) const {
+bool VideoPlayer::hasListener(const QObject* listener) const {
     return m_listeners.contains(listener);
 }
 
@@ -66,7 +66,8 @@ void VideoPlayer::setEnded() {
     m_position = m_duration;
 }
 
-void VideoPlayer::setErrorState() {
+void VideoPlayer::setErrorState(const QString& why) {
+    m_errorText = why;
     m_initialized = false;
     m_playing = false;
     m_duration = Microseconds{0};

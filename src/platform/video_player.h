@@ -3,6 +3,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
 #include <QSizeF>
+#include <QString>
 #include <QUrl>
 #include <QVideoFrame>
 #ifndef Q_MOC_RUN  // moc cannot parse the coroutine headers
@@ -71,6 +72,8 @@ public:
     [[nodiscard]] QSizeF naturalSize() const { return m_naturalSize; }
     [[nodiscard]] bool isPlaying() const { return m_playing; }
     [[nodiscard]] bool isReleased() const { return m_released; }
+    // Why the player fell into its error state, as the backend put it; empty when unknown.
+    [[nodiscard]] const QString& errorText() const { return m_errorText; }
     // The latest picture decoded; kept after the end and after release.
     [[nodiscard]] const QVideoFrame& picture() const { return m_picture; }
 
@@ -80,7 +83,7 @@ public:
     void attachListener(QObject* listener, std::function<void()> callback);
     // Does nothing for a listener that is not attached.
     void detachListener(QObject* listener);
-    [[nodiscard]] bool hasListener(QObject* listener) const;
+    [[nodiscard]] bool hasListener(const QObject* listener) const;
 
 Q_SIGNALS:
     void stateChanged();
@@ -96,7 +99,7 @@ protected:
     // The end: paused, at a position exactly equal to the duration.
     void setEnded();
     // Not initialised, duration and position 0.
-    void setErrorState();
+    void setErrorState(const QString& why);
     void setReleased();
     void setPicture(const QVideoFrame& picture);
     void notifyListeners() { Q_EMIT stateChanged(); }
@@ -108,8 +111,9 @@ private:
     Microseconds m_position{0};
     Microseconds m_duration{0};
     QSizeF m_naturalSize;
+    QString m_errorText;
     QVideoFrame m_picture;
-    std::map<QObject*, QMetaObject::Connection> m_listeners;
+    std::map<QObject*, QMetaObject::Connection, std::less<>> m_listeners;
 };
 
 }  // namespace pantalla

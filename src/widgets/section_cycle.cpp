@@ -236,6 +236,7 @@ void SectionCycle::refreshIsVertical() {
 }
 
 void SectionCycle::setCycle(std::int64_t index, std::int64_t elapsed) {
+    ++m_turn;
     m_currentIndex = index;
     m_elapsedSeconds = elapsed;
     Q_EMIT cycleChanged();

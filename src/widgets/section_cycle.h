@@ -66,6 +66,10 @@ public:
     // How long a video may take to open before its start counts as failed, so a
     // backend that never answers cannot hold the section on one element.
     static constexpr std::chrono::seconds kVideoOpeningLimit{20};
+    // How long a video on show may go without its position moving on before it
+    // counts as failed, so a stream that breaks off cannot hold the section
+    // either. Long enough for a slow network to fill its buffer again.
+    static constexpr std::chrono::seconds kVideoStallLimit{10};
 
     // Written whenever a build finds the index beyond a shortened playlist.
     static const QString kResetLine;
@@ -142,8 +146,17 @@ private:
     QCoro::Task<> startVideo();
     // Whether a start that began in `self` finds it gone or disposed of.
     [[nodiscard]] static bool outlived(const QPointer<SectionCycle>& self);
-    void handOver(VideoPlayerPtr player);
-    void failVideoStart();
+    // Whether the cycle came back to the video it shows, which then serves this turn too.
+    bool keepVideoOnShow(const QUrl& source);
+    void handOver(VideoPlayerPtr player, const QUrl& source, const QString& name);
+    // The current player's report: its end, or its breaking off while on show.
+    void watchVideoOnShow();
+    // Whether the element on show waits for the current player: handed over for
+    // this turn, neither ended nor failed.
+    [[nodiscard]] bool isVideoOnShow() const;
+    void armStallGuard();
+    void failVideoOnShow(const QString& why);
+    void failVideoElement();
     // Lets go of the section's video players: the current one and those starting.
     void releaseVideoPlayer();
     void describeVideo();
@@ -177,9 +190,22 @@ private:
     QList<QUrl> m_precacheSources;
     QSet<QString> m_reportedFailures;
 
+    // Counts the changes of the element on show, so that a player knows whether
+    // it was started for the element now on show.
+    std::uint64_t m_turn = 0;
     VideoPlayerPtr m_videoController;
-    // Players of video starts that have not reached their hand-over.
-    QList<QPointer<VideoPlayer>> m_startingPlayers;
+    QUrl m_videoSource;
+    QString m_videoName;                       // the element's value, for the diagnostic log
+    std::optional<std::uint64_t> m_videoTurn;  // the turn the current player serves, if any
+    TimerHandle m_stallGuard;
+    VideoPlayer::Microseconds m_lastPosition{0};
+    // Video starts that have not reached their hand-over, and the turn each serves.
+    struct StartingVideo {
+        QPointer<VideoPlayer> player;
+        QUrl source;
+        std::uint64_t turn = 0;
+    };
+    std::vector<StartingVideo> m_startingVideos;
     // The moves on after failed starts; kept only so that they end with the section.
     struct DelayedCall {
         TimerHandle timer;

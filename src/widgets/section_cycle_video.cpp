@@ -1,10 +1,12 @@
 // The video elements of a section: starting a player for the current element,
-// handing it over, noticing its end, and letting go of players.
+// handing it over, noticing its end or its breaking off, and letting go of players.
 #include "widgets/section_cycle.h"
 
 #include "platform/diagnostic_log.h"
 #include "platform/log_categories.h"
 #include "widgets/media_source.h"
+
+#include <algorithm>
 
 namespace pantalla {
 
@@ -27,6 +29,15 @@ void SectionCycle::initVideoPlayer() {
     startVideo();
 }
 
+namespace {
+
+void reportVideoFailure(const QString& name, const QString& why) {
+    DiagnosticLog::instance().report(lcVideo(),
+                                     QStringLiteral("no se pudo reproducir %1: %2").arg(name, why));
+}
+
+}  // namespace
+
 // Each start runs on its own; starts may overlap, and the one that reaches its
 // hand-over last leaves its player current. A start that outlives its section
 // touches nothing of it and drops (so releases) the player it made.
@@ -37,9 +48,13 @@ QCoro::Task<> SectionCycle::startVideo() {
         co_return;
     }
     const QString value = element->value;  // the element may be gone after a wait
-    VideoPlayerPtr player = VideoPlayer::create(mediaSourceFor(*element, mediaBaseUrl()));
+    const QUrl source = mediaSourceFor(*element, mediaBaseUrl());
+    if (keepVideoOnShow(source)) {
+        co_return;
+    }
+    VideoPlayerPtr player = VideoPlayer::create(source);
     const QPointer<VideoPlayer> started = player.get();
-    m_startingPlayers.append(started);
+    m_startingVideos.push_back({started, source, m_turn});
     // Touches only the player: the section may be gone when it fires.
     const auto stalled = std::make_shared<bool>(false);
     TimerHandle openingGuard = Scheduler::current().oneShot(kVideoOpeningLimit, [started, stalled] {
@@ -59,25 +74,27 @@ QCoro::Task<> SectionCycle::startVideo() {
             co_return;
         }
         switchLoopingOff(*player);
-        handOver(std::move(player));
+        handOver(std::move(player), source, value);
         co_await started->play();
     } catch (const std::exception& error) {
         if (outlived(self)) {
             co_return;
         }
-        // A player handed over and since replaced by a newer start was released
-        // on purpose; its pending play failing is no failure of this section.
+        // A player handed over that the section is done with (replaced by a
+        // newer start, ended, or failed on show) was released on purpose; its
+        // pending play failing is no failure of this section.
         const bool handedOver = player == nullptr;
-        if (handedOver && (started.isNull() || started != m_videoController.get())) {
+        if (handedOver && (started.isNull() || started != m_videoController.get() ||
+                           !started->hasListener(this))) {
             co_return;
         }
-        const QString why = *stalled ? QStringLiteral("no se abrió en %1 s")
-                                           .arg(std::chrono::seconds(kVideoOpeningLimit).count())
-                                     : QString::fromUtf8(error.what());
-        DiagnosticLog::instance().report(
-            lcVideo(), QStringLiteral("no se pudo reproducir %1: %2").arg(value, why));
-        m_startingPlayers.removeAll(started);
-        failVideoStart();
+        reportVideoFailure(value, *stalled
+                                      ? QStringLiteral("no se abrió en %1 s")
+                                            .arg(std::chrono::seconds(kVideoOpeningLimit).count())
+                                      : QString::fromUtf8(error.what()));
+        std::erase_if(m_startingVideos,
+                      [&](const StartingVideo& start) { return start.player == started; });
+        failVideoElement();
     }
 }
 
@@ -85,10 +102,35 @@ bool SectionCycle::outlived(const QPointer<SectionCycle>& self) {
     return self.isNull() || self->m_disposed;
 }
 
+// When a restart of a cycle shorter than the video comes back to it, the start
+// still pending, or the player still playing for the turn that just ended,
+// serves the new turn as well: the store is not asked again, and the opening
+// and progress deadlines hold instead of starting over.
+bool SectionCycle::keepVideoOnShow(const QUrl& source) {
+    for (StartingVideo& start : m_startingVideos) {
+        if (start.source == source && start.player && !start.player->isReleased()) {
+            start.turn = m_turn;
+            return true;
+        }
+    }
+    if (m_videoController && m_videoSource == source && m_videoTurn && *m_videoTurn + 1 == m_turn &&
+        m_videoController->hasListener(this)) {
+        m_videoTurn = m_turn;
+        return true;
+    }
+    return false;
+}
+
 // The previous player goes first, so that its picture stays on show until the
 // new player is ready; then the new one becomes current in one change.
-void SectionCycle::handOver(VideoPlayerPtr player) {
-    m_startingPlayers.removeAll(player.get());
+void SectionCycle::handOver(VideoPlayerPtr player, const QUrl& source, const QString& name) {
+    const auto start = std::ranges::find_if(
+        m_startingVideos, [&](const StartingVideo& entry) { return entry.player == player.get(); });
+    m_videoTurn.reset();
+    if (start != m_startingVideos.end()) {
+        m_videoTurn = start->turn;
+        m_startingVideos.erase(start);
+    }
     if (m_videoController) {
         m_videoController->detachListener(this);
         disconnect(m_videoController.get(), &VideoPlayer::stateChanged, this,
@@ -96,19 +138,29 @@ void SectionCycle::handOver(VideoPlayerPtr player) {
         m_videoController.reset();
     }
     m_videoController = std::move(player);
+    m_videoSource = source;
+    m_videoName = name;
     m_videoFailed = false;
     connect(m_videoController.get(), &VideoPlayer::stateChanged, this,
             &SectionCycle::describeVideo);
     Q_EMIT cycleChanged();
     describeVideo();
     requestBuild();
-    m_videoController->attachListener(this, [this] { checkVideoEnd(); });
+    m_videoController->attachListener(this, [this] {
+        checkVideoEnd();
+        watchVideoOnShow();
+    });
+    m_lastPosition = m_videoController->position();
+    m_stallGuard.reset();
+    if (isVideoOnShow()) {
+        armStallGuard();
+    }
 }
 
 // The icon shows at once; the cycle moves on after a pause, even when the
 // element has changed in the meantime. The call is not cancelled, but it ends
 // with the section.
-void SectionCycle::failVideoStart() {
+void SectionCycle::failVideoElement() {
     m_videoFailed = true;
     Q_EMIT cycleChanged();
     describeVideo();
@@ -121,6 +173,50 @@ void SectionCycle::failVideoStart() {
                                                                nextElement();
                                                            }),
                               done});
+}
+
+bool SectionCycle::isVideoOnShow() const {
+    return m_videoController && m_videoTurn == m_turn && !m_videoFailed &&
+           m_videoController->hasListener(this);
+}
+
+// While the video on show plays, an error or a position that stops moving for
+// the stall limit ends its element, as a start that failed does.
+void SectionCycle::watchVideoOnShow() {
+    if (!isVideoOnShow()) {
+        m_stallGuard.reset();
+        return;
+    }
+    const VideoPlayer& player = *m_videoController;
+    if (!player.isInitialized()) {
+        const QString why = QStringLiteral("falló mientras se reproducía");
+        failVideoOnShow(
+            player.errorText().isEmpty() ? why : why + QStringLiteral(": ") + player.errorText());
+        return;
+    }
+    if (player.position() != m_lastPosition) {
+        m_lastPosition = player.position();
+        armStallGuard();
+    }
+}
+
+void SectionCycle::armStallGuard() {
+    m_stallGuard = Scheduler::current().oneShot(kVideoStallLimit, [this] {
+        if (isVideoOnShow()) {
+            failVideoOnShow(QStringLiteral("no avanzó en %1 s")
+                                .arg(std::chrono::seconds(kVideoStallLimit).count()));
+        }
+    });
+}
+
+// The player stays current, as after its end, but is released so that it asks
+// the store no more; its later reports change nothing.
+void SectionCycle::failVideoOnShow(const QString& why) {
+    m_stallGuard.reset();
+    m_videoController->detachListener(this);
+    reportVideoFailure(m_videoName, why);
+    m_videoController->release();
+    failVideoElement();
 }
 
 void SectionCycle::checkVideoEnd() {
@@ -142,10 +238,11 @@ void SectionCycle::releaseVideoPlayer() {
         disconnect(m_videoController.get(), nullptr, this, nullptr);
         m_videoController.reset();
     }
-    const auto starting = std::exchange(m_startingPlayers, {});
-    for (const QPointer<VideoPlayer>& player : starting) {
-        if (player) {
-            player->release();
+    m_stallGuard.reset();
+    const auto starting = std::exchange(m_startingVideos, {});
+    for (const StartingVideo& start : starting) {
+        if (start.player) {
+            start.player->release();
         }
     }
 }

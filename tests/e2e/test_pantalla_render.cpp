@@ -229,6 +229,29 @@ private Q_SLOTS:
         }
     }
 
+    // A preview's video tells the section how far it has played as virtual
+    // time passes, as a backend does: one longer than a section's patience with
+    // a still video plays on to its second colour, and on to its end.
+    void aLongVideoPlaysOnInAPreview() {
+        QVERIFY(makeColourSequence(path(u"long.mp4"_s), {kBlue, kYellow}, QSize(160, 90), 8s, 10));
+        const QString document = path(u"long-video.json"_s);
+        QVERIFY(writeFile(document, documentOf({sectionOf(0, 0, 1920, 1080,
+                                                          {videoElement(u"long.mp4"_s, 16),
+                                                           pictureElement(u"green.png"_s, 5)})})));
+        const QString output = path(u"long-video.png"_s);
+        for (const auto& [at, colour] :
+             {std::pair{u"13.5"_s, kYellow}, std::pair{u"16.5"_s, kGreen}}) {
+            const ProcessRun run =
+                render({document, u"--at"_s, at, u"--size"_s, u"320x180"_s, u"-o"_s, output});
+            QVERIFY2(run.exitCode == 0, run.err.constData());
+            const QImage frame(output);
+            for (const QPoint point : {QPoint(160, 84), QPoint(10, 10)}) {
+                const QColor seen = frame.pixelColor(point);
+                QVERIFY2(near(seen, colour), qPrintable(at + u" s: "_s + describe(seen)));
+            }
+        }
+    }
+
     void refusesWhatItCannotDraw_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<int>("exitCode");

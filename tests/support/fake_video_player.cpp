@@ -118,8 +118,8 @@ void FakeVideoPlayer::reachEnd() {
     notifyListeners();
 }
 
-void FakeVideoPlayer::enterErrorState() {
-    setErrorState();
+void FakeVideoPlayer::enterErrorState(const QString& why) {
+    setErrorState(why);
     notifyListeners();
 }
 

@@ -49,7 +49,7 @@ public:
     void reportPosition(Microseconds position);
     // Paused at a position equal to the duration.
     void reachEnd();
-    void enterErrorState();
+    void enterErrorState(const QString& why = QStringLiteral("fails on purpose"));
     // Hands the drawing surface a picture of one colour.
     void showPicture(const QColor& colour);
 

@@ -5,6 +5,31 @@
 
 namespace pantalla::test {
 
+namespace {
+
+// Encodes the picture of the filter graph `graph` (ending in [out]) to `path`,
+// its index at the front.
+bool encodeClip(const QString& path, const QString& graph) {
+    QProcess ffmpeg;
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
+                  QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-filter_complex"),
+                  graph, QStringLiteral("-map"), QStringLiteral("[out]"), QStringLiteral("-c:v"),
+                  QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
+                  QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"),
+                  QStringLiteral("-movflags"), QStringLiteral("+faststart"), path});
+    if (!ffmpeg.waitForFinished(60'000)) {
+        return false;
+    }
+    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
+        qWarning("ffmpeg: %s", ffmpeg.readAllStandardError().constData());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool makeClip(const QString& path, const QColor& colour, QSize size,
               std::chrono::milliseconds length, int framesPerSecond) {
     return makeColourSequence(path, {colour}, size, length, framesPerSecond);
@@ -25,23 +50,15 @@ bool makeColourSequence(const QString& path, const QList<QColor>& colours, QSize
         joined += QStringLiteral("[c%1]").arg(i);
     }
     graph.append(joined + QStringLiteral("concat=n=%1:v=1:a=0[out]").arg(colours.size()));
-    QProcess ffmpeg;
-    ffmpeg.start(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
-         QStringLiteral("-y"), QStringLiteral("-filter_complex"), graph.join(u';'),
-         QStringLiteral("-map"), QStringLiteral("[out]"), QStringLiteral("-c:v"),
-         QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-         QStringLiteral("-pix_fmt"), QStringLiteral("yuv420p"), QStringLiteral("-movflags"),
-         QStringLiteral("+faststart"), path});
-    if (!ffmpeg.waitForFinished(60'000)) {
-        return false;
-    }
-    if (ffmpeg.exitStatus() != QProcess::NormalExit || ffmpeg.exitCode() != 0) {
-        qWarning("ffmpeg: %s", ffmpeg.readAllStandardError().constData());
-        return false;
-    }
-    return true;
+    return encodeClip(path, graph.join(u';'));
+}
+
+bool makeNoiseClip(const QString& path, QSize size, std::chrono::milliseconds length) {
+    return encodeClip(path, QStringLiteral("nullsrc=size=%1x%2:rate=25:duration=%3,"
+                                           "geq=lum='random(1)*255':cb=128:cr=128[out]")
+                                .arg(size.width())
+                                .arg(size.height())
+                                .arg(static_cast<double>(length.count()) / 1000.0));
 }
 
 bool writeNotAVideo(const QString& path) {

@@ -18,6 +18,10 @@ bool makeClip(const QString& path, const QColor& colour, QSize size,
 bool makeColourSequence(const QString& path, const QList<QColor>& colours, QSize size,
                         std::chrono::milliseconds each, int framesPerSecond = 25);
 
+// Writes an H.264 video of grey noise, which hardly compresses: a few seconds
+// make megabytes, more than a player reads ahead of what it shows.
+bool makeNoiseClip(const QString& path, QSize size, std::chrono::milliseconds length);
+
 // Writes a short text under a video's name, for players to refuse. Returns
 // false when the file cannot be written.
 bool writeNotAVideo(const QString& path);

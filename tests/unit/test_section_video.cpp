@@ -291,13 +291,162 @@ private Q_SLOTS:
         QCOMPARE(section.contentKind(), SectionCycle::ContentKind::Clock);
     }
 
+    // A cycle shorter than the opening limit comes back to the video while its
+    // start is still pending: the restarts keep that start and its deadline, so
+    // the store is asked once and the start fails 20 s after it began.
+    void aStartThatNeverOpensFailsInTimeThoughTheCycleRestarts() {
+        // Four seconds in all: the tick restarts the cycle every six seconds.
+        auto& section =
+            startWith(playlistOf({video(u"a.mp4"_s, {}, 2), element(ElementType::clock, 2)}));
+        ConsoleCapture console;
+        m_time->advance(19999ms);
+        QCOMPARE(section.currentIndex(), 0);
+        QCOMPARE(section.elapsedSeconds(), 1);  // restarted at 18 s
+        QCOMPARE(m_players->made().size(), 1);
+        QVERIFY(!section.videoFailed());
+        m_time->advance(1ms);
+        QVERIFY(player(0).isReleased());
+        QVERIFY(section.videoFailed());
+        DiagnosticLog::instance().flush();
+        QCOMPARE(
+            console.lines().filter(u"pantalla.video: no se pudo reproducir"_s),
+            QStringList{u"pantalla.video: no se pudo reproducir a.mp4: no se abrió en 20 s"_s});
+        m_time->advance(2s);
+        QCOMPARE(section.currentIndex(), 1);
+        QVERIFY(!section.videoFailed());
+        section.build();
+        QCOMPARE(section.contentKind(), SectionCycle::ContentKind::Clock);
+        // The clock has its full turn; then the video is started anew.
+        m_time->advance(1999ms);
+        QCOMPARE(section.currentIndex(), 1);
+        QCOMPARE(m_players->made().size(), 1);
+        m_time->advance(1ms);
+        QCOMPARE(section.currentIndex(), 0);
+        QCOMPARE(m_players->made().size(), 2);
+    }
+
+    void aPlayingVideoThatBreaksOffFailsAndMovesOn_data() {
+        QTest::addColumn<int>("playedSeconds");  // before it breaks off
+        QTest::addColumn<bool>("errors");        // else its position stops moving
+        QTest::addColumn<int>("failsAfterMs");
+        QTest::addColumn<QString>("why");
+        const int stall =
+            static_cast<int>(std::chrono::milliseconds(SectionCycle::kVideoStallLimit).count());
+        QTest::newRow("error state") << 3 << true << 0 << u"falló mientras se reproducía: cut"_s;
+        QTest::newRow("error state at once")
+            << 0 << true << 0 << u"falló mientras se reproducía: cut"_s;
+        QTest::newRow("position stops") << 3 << false << stall << u"no avanzó en 10 s"_s;
+        QTest::newRow("position never moves") << 0 << false << stall << u"no avanzó en 10 s"_s;
+    }
+
+    // A video on show that falls into its error state, or whose position stops,
+    // fails as a failed start does: icon, one line, the next element 2 s later.
+    // The cycle (shorter than the stall limit) restarts meanwhile and keeps the
+    // playing video rather than asking the store again.
+    void aPlayingVideoThatBreaksOffFailsAndMovesOn() {
+        QFETCH(int, playedSeconds);
+        QFETCH(bool, errors);
+        QFETCH(int, failsAfterMs);
+        QFETCH(QString, why);
+        // Five seconds in all: the tick restarts the cycle every seven.
+        auto& section =
+            startWith(playlistOf({video(u"a.mp4"_s, {}, 2), element(ElementType::clock, 3)}));
+        ConsoleCapture console;
+        player(0).startPlaying(30s);
+        for (int second = 1; second <= playedSeconds; ++second) {
+            m_time->advance(1s);
+            player(0).reportPosition(std::chrono::seconds(second));
+        }
+        if (errors) {
+            player(0).enterErrorState(u"cut"_s);
+        } else {
+            m_time->advance(std::chrono::milliseconds(failsAfterMs - 1));
+            QVERIFY(!section.videoFailed());
+            QCOMPARE(section.currentIndex(), 0);
+            QVERIFY(!player(0).isReleased());
+            m_time->advance(1ms);
+        }
+        QVERIFY(section.videoFailed());
+        section.build();
+        QCOMPARE(section.videoContent(), VideoContent::VideoFailureIcon);
+        QCOMPARE(m_players->made().size(), 1);
+        QVERIFY(player(0).isReleased());  // it asks the store no more
+        QVERIFY(!player(0).hasListener(&section));
+        DiagnosticLog::instance().flush();
+        QCOMPARE(console.lines().filter(u"pantalla.video: no se pudo reproducir"_s),
+                 QStringList{u"pantalla.video: no se pudo reproducir a.mp4: "_s + why});
+
+        m_time->advance(1999ms);
+        QCOMPARE(section.currentIndex(), 0);
+        m_time->advance(1ms);
+        QCOMPARE(section.currentIndex(), 1);
+        QVERIFY(!section.videoFailed());
+        section.build();
+        QCOMPARE(section.contentKind(), SectionCycle::ContentKind::Clock);
+    }
+
+    void aVideoNoLongerOnShowIsNotFailed_data() {
+        QTest::addColumn<bool>("ended");   // else the cycle restarted onto a picture
+        QTest::addColumn<bool>("errors");  // else its position stops moving
+        QTest::newRow("ended, then still") << true << false;
+        QTest::newRow("ended, then an error") << true << true;
+        QTest::newRow("unseen after a restart, then still") << false << false;
+        QTest::newRow("unseen after a restart, then an error") << false << true;
+    }
+
+    // Only the video on show holds its element: an ended player, or one that
+    // plays on unseen after the cycle restarted, may stop or break at will.
+    void aVideoNoLongerOnShowIsNotFailed() {
+        QFETCH(bool, ended);
+        QFETCH(bool, errors);
+        // 40 s in all: no restart meanwhile unless the video outlives its turn.
+        auto& section =
+            startWith(playlistOf({element(ElementType::picture, 3, u"/tmp/p.png"_s),
+                                  video(u"v.mp4"_s, {}, 2), element(ElementType::clock, 30)},
+                                 {}, ended ? 40 : 5));
+        ConsoleCapture console;
+        m_time->advance(3s);
+        QCOMPARE(section.currentIndex(), 1);
+        player(0).startPlaying(ended ? 3s : 30s);
+        for (int second = 1; second <= 3; ++second) {
+            m_time->advance(1s);
+            player(0).reportPosition(std::chrono::seconds(second));
+        }
+        // At 6 s: the video ended, or the 7th tick is about to restart the cycle.
+        if (!ended) {
+            QCOMPARE(section.currentIndex(), 1);
+            m_time->advance(1s);
+            QCOMPARE(section.currentIndex(), 0);
+            QVERIFY(player(0).hasListener(&section));  // it plays on unseen
+        } else {
+            QCOMPARE(section.currentIndex(), 2);
+        }
+        if (errors) {
+            player(0).enterErrorState();
+        }
+        m_time->advance(SectionCycle::kVideoStallLimit);
+        QVERIFY(!section.videoFailed());
+        QVERIFY(!player(0).isReleased());
+        if (ended) {
+            QCOMPARE(section.currentIndex(), 2);
+        }
+        DiagnosticLog::instance().flush();
+        QCOMPARE(console.lines().filter(u"no se pudo reproducir"_s), QStringList());
+    }
+
     // Starts are not serialised: whichever reaches its hand-over last stays
-    // current, and every other player is released.
+    // current, and every other player is released. A restart that comes back
+    // to the video still starting keeps its start; reloads that put other
+    // videos first start them beside it.
     void overlappingStartsLeaveTheLastHandOverCurrent() {
         // One second in all, so the tick restarts the cycle while a start is pending.
         auto& section = startWith(playlistOf({video(u"slow.mp4"_s, {}, 1)}));
         m_time->advance(3s);
         QCOMPARE(m_console->lines().mid(4, 2), (QStringList{u"0"_s, u"=======1"_s}));
+        QCOMPARE(m_players->made().size(), 1);
+        section.setPlaylist(playlistOf({video(u"slower.mp4"_s, {}, 1)}));
+        m_time->advance(3s);
+        section.setPlaylist(playlistOf({video(u"slowest.mp4"_s, {}, 1)}));
         m_time->advance(3s);
         QCOMPARE(m_players->made().size(), 3);
         FakeVideoPlayer& first = player(0);
@@ -416,9 +565,10 @@ private Q_SLOTS:
         m_section->build();
         QCOMPARE(m_section->isVertical(), vertical);
         QCOMPARE(m_section->videoBox(), box);
-        // A player that falls into its error state is no longer drawn.
+        // A player that falls into its error state is no longer drawn: its
+        // element fails, and the icon shows instead.
         player(0).enterErrorState();
-        QCOMPARE(m_section->videoContent(), VideoContent::NoVideo);
+        QCOMPARE(m_section->videoContent(), VideoContent::VideoFailureIcon);
         m_section.reset();
     }
 };

@@ -1,3 +1,5 @@
+#include "platform/diagnostic_log.h"
+#include "platform/qt_video_player.h"
 #include "support/loopback_http_server.h"
 #include "support/records.h"
 #include "support/screen_fixture.h"
@@ -7,6 +9,7 @@
 
 #include <QAudioOutput>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTest>
 
@@ -26,6 +29,11 @@ bool isClipColour(const QColor& colour) {
 
 bool isFailureRed(const QColor& colour) {
     return colour.red() > 200 && colour.green() < 110 && colour.blue() < 110;
+}
+
+// The bar of the failure icon's exclamation mark, in the middle of a 400 x 400 section.
+bool showsFailureIcon(QQuickWindow& window) {
+    return isFailureRed(window.grabWindow().pixelColor(200, 200 - static_cast<int>(2 * 50.0 / 24)));
 }
 
 }  // namespace
@@ -55,6 +63,14 @@ private Q_SLOTS:
             m_server.respond(u"/media/"_s + name,
                              ScriptedResponse::fromFile(file(name), "video/mp4"));
         }
+        // Megabytes of noise, cut where the player has played a few seconds of it.
+        QVERIFY(makeNoiseClip(file(u"noise.mp4"_s), {320, 180}, 10s));
+        ScriptedResponse cut = ScriptedResponse::fromFile(file(u"noise.mp4"_s), "video/mp4");
+        cut.cutAfter = QFile(file(u"noise.mp4"_s)).size() * 9 / 10;
+        m_server.respond(u"/media/cut.mp4"_s, cut);
+        ScriptedResponse silent;
+        silent.stall = true;
+        m_server.respond(u"/media/silent.mp4"_s, silent);
     }
 
     void init() {
@@ -206,6 +222,74 @@ private Q_SLOTS:
         m_time->advance(1ms);
         QCOMPARE(section->cycle()->currentIndex(), 1);
         QVERIFY(!section->cycle()->videoFailed());
+    }
+
+    void aStoreAnswerThatBreaksOffFailsTheVideoAndMovesOn_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("body cut while it plays")
+            << u"cut.mp4"_s << u"falló mientras se reproducía"_s;
+        QTest::newRow("no answer") << u"silent.mp4"_s << u"no se abrió en 20 s"_s;
+    }
+
+    // A video from the media store whose answer breaks off, in a cycle shorter
+    // than the opening limit: the restarts keep its one player, and the section
+    // shows the failure icon and reaches its next element.
+    void aStoreAnswerThatBreaksOffFailsTheVideoAndMovesOn() {
+        QFETCH(QString, name);
+        QFETCH(QString, why);
+        int made = 0;
+        VideoPlayer::setFactory([&made](const QUrl& source) {
+            ++made;
+            return VideoPlayerPtr(new QtVideoPlayer(source));
+        });
+        const auto restoreFactory = qScopeGuard([] { VideoPlayer::setFactory({}); });
+        ConsoleCapture console;
+        QQuickWindow* window = m_screen->open(canvasScreen(400, 400));
+        QVERIFY(window);
+        // Four seconds in all: the tick restarts the cycle every six.
+        m_screen->show(
+            displayOf({section(0, 0, 400, 400,
+                               playlistOf({element(ElementType::video, 2, std::nullopt, name),
+                                           element(ElementType::clock, 2)}))}));
+        SeccionWidget* section = sectionPlayers(window->contentItem()).value(0);
+        QVERIFY(section);
+        SectionCycle* cycle = section->cycle();
+        QTRY_VERIFY_WITH_TIMEOUT(m_server.requestCount(u"/media/"_s + name) > 0, kPatience);
+
+        if (name == u"cut.mp4"_s) {
+            // It plays; the cycle restarts meanwhile, and the cut comes seconds later.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                cycle->videoController() != nullptr && cycle->videoController()->position() > 0us,
+                kPatience);
+            m_time->advance(6s);
+            QCOMPARE(cycle->elapsedSeconds(), 0);
+            QCOMPARE(made, 1);
+            QTRY_VERIFY_WITH_TIMEOUT(cycle->videoFailed(), kPatience);
+        } else {
+            m_time->advance(19999ms);  // restarts at 6, 12 and 18 s
+            QCOMPARE(cycle->elapsedSeconds(), 1);
+            QCOMPARE(made, 1);
+            QVERIFY(!cycle->videoFailed());
+            m_time->advance(1ms);
+            QVERIFY(cycle->videoFailed());
+        }
+        QCOMPARE(made, 1);
+        QCOMPARE(cycle->currentIndex(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(showsFailureIcon(*window), kPatience);
+        DiagnosticLog::instance().flush();
+        const QStringList reports = console.lines().filter(u"no se pudo reproducir"_s);
+        QCOMPARE(reports.size(), 1);
+        QVERIFY2(reports.first().startsWith(u"pantalla.video: no se pudo reproducir "_s + name +
+                                            u": "_s + why),
+                 qPrintable(reports.first()));
+
+        m_time->advance(1999ms);
+        QCOMPARE(cycle->currentIndex(), 0);
+        m_time->advance(1ms);
+        QCOMPARE(cycle->currentIndex(), 1);
+        QVERIFY(!cycle->videoFailed());
+        QTRY_VERIFY(findItem(window->contentItem(), u"clockText"_s) != nullptr);
     }
 };
 

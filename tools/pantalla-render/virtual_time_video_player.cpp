@@ -8,6 +8,11 @@ using std::chrono::milliseconds;
 
 namespace {
 
+// How often a playing video reports its position: coarser than a backend's
+// tenth of a second, so a long preview takes few steps, yet often enough for a
+// section to see the video move on.
+constexpr milliseconds kProgressPeriod{1000};
+
 std::exception_ptr failure(const QString& text) {
     return std::make_exception_ptr(VideoPlayerError(text.toStdString()));
 }
@@ -69,6 +74,7 @@ QCoro::Task<> VirtualTimeVideoPlayer::play() {
     m_playingSince = m_time.now() - from;
     m_end = m_time.oneShot(std::chrono::duration_cast<milliseconds>(duration()) - from,
                            [this] { reachEnd(); });
+    m_progress = m_time.periodic(kProgressPeriod, [this] { reportProgress(); });
     setPlaying(true);
     notifyListeners();
     co_return;
@@ -80,6 +86,7 @@ void VirtualTimeVideoPlayer::release() {
     }
     setReleased();
     m_end.reset();
+    m_progress.reset();
     m_awaitingPicture = false;
     m_player->disconnect(this);
     m_player->stop();
@@ -143,7 +150,8 @@ void VirtualTimeVideoPlayer::onError(const QString& text) {
     }
     if (isInitialized()) {
         m_end.reset();
-        setErrorState();
+        m_progress.reset();
+        setErrorState(text);
         notifyListeners();
     }
 }
@@ -157,8 +165,14 @@ void VirtualTimeVideoPlayer::onPicture(const QVideoFrame& frame) {
 }
 
 void VirtualTimeVideoPlayer::reachEnd() {
+    m_progress.reset();
     m_playingSince.reset();
     setEnded();
+    notifyListeners();
+}
+
+void VirtualTimeVideoPlayer::reportProgress() {
+    setPosition(presentPosition());
     notifyListeners();
 }
 

@@ -44,6 +44,8 @@ private:
     void onError(const QString& text);
     void onPicture(const QVideoFrame& frame);
     void reachEnd();
+    // Tells the listeners where the media stands now, as a backend does while it plays.
+    void reportProgress();
     // Where the media stands at the scheduler's present moment.
     [[nodiscard]] Microseconds presentPosition() const;
 
@@ -54,6 +56,7 @@ private:
     std::unique_ptr<Completion> m_opening;
     std::optional<std::chrono::milliseconds> m_playingSince;  // virtual time at position 0
     TimerHandle m_end;
+    TimerHandle m_progress;
     qint64 m_shownMs = 0;  // the backend's position of the picture asked for last
     bool m_awaitingPicture = false;
 };
