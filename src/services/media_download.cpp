@@ -16,10 +16,26 @@ namespace {
 constexpr int kMediaOk = 200;
 constexpr int kNotModified = 304;
 
+// What one file may add to the cache: no more than the cache's whole limit
+// (the pruning makes room among the others afterwards), and no more than
+// leaves the share of its disk that the cache keeps free. The disk is measured
+// once, here, as the transfer starts.
+BodyLimit bodyLimitFor(const QString& path, const CacheLimits& limits) {
+    const qint64 room = roomOnDiskHolding(QFileInfo(path).path(), limits.minFreeFraction);
+    if (room < limits.maxBytes) {
+        return {room, QStringLiteral("el archivo dejaría libre menos del %1 % del disco")
+                          .arg(limits.minFreeFraction * 100, 0, 'g', 3)};
+    }
+    constexpr double kMiB = 1024.0 * 1024.0;
+    return {limits.maxBytes, QStringLiteral("el archivo supera el límite de la caché (%1 MiB)")
+                                 .arg(static_cast<double>(limits.maxBytes) / kMiB, 0, 'g', 6)};
+}
+
 }  // namespace
 
-MediaDownload::MediaDownload(QString path, QString url, QNetworkAccessManager& network)
-    : m_path(std::move(path)), m_url(std::move(url)), m_network(network) {}
+MediaDownload::MediaDownload(QString path, QString url, QNetworkAccessManager& network,
+                             CacheLimits limits)
+    : m_path(std::move(path)), m_url(std::move(url)), m_network(network), m_limits(limits) {}
 
 std::shared_ptr<MediaDownload> MediaDownloads::into(const QString& path, const QString& url,
                                                     QNetworkAccessManager& network) {
@@ -27,7 +43,7 @@ std::shared_ptr<MediaDownload> MediaDownloads::into(const QString& path, const Q
         return running;
     }
     m_underWay.removeIf([](const auto& entry) { return entry.value().expired(); });
-    auto download = std::make_shared<MediaDownload>(path, url, network);
+    auto download = std::make_shared<MediaDownload>(path, url, network, m_limits);
     m_underWay.insert(path, download);
     MediaDownload::run(download);  // runs on by itself; `download` keeps it alive until its end
     return download;
@@ -79,7 +95,8 @@ QCoro::Task<void> MediaDownload::transfer() const {
     try {
         head = co_await httpGet(
             m_network, QUrl(m_url, QUrl::TolerantMode),
-            [](int status) { return status == kMediaOk; }, file, held);
+            [](int status) { return status == kMediaOk; }, file, bodyLimitFor(m_path, m_limits),
+            held);
         if (head.status != kMediaOk && !(cached && head.status == kNotModified)) {
             throw ServiceError(QStringLiteral("Error al descargar ") + m_url);
         }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/cache_pruning.h"
+
 #include <QHash>
 #include <QObject>
 #include <QString>
@@ -19,8 +21,9 @@ class MediaDownload : public QObject {
     Q_OBJECT
 
 public:
-    // Starts the transfer of `url` into `path` at once; `network` must outlive it.
-    MediaDownload(QString path, QString url, QNetworkAccessManager& network);
+    // Starts the transfer of `url` into `path` at once, its body bounded by
+    // `limits`; `network` must outlive it.
+    MediaDownload(QString path, QString url, QNetworkAccessManager& network, CacheLimits limits);
 
     // Waits for the transfer's end: the path of the complete file, or its failure.
     [[nodiscard]] static QCoro::Task<QString> result(std::shared_ptr<MediaDownload> download);
@@ -38,6 +41,7 @@ private:
     QString m_path;
     QString m_url;
     QNetworkAccessManager& m_network;
+    CacheLimits m_limits;
     bool m_done = false;
     std::exception_ptr m_failure;
 };
@@ -46,6 +50,9 @@ private:
 // same file share one transfer.
 class MediaDownloads {
 public:
+    // Each transfer's body is bounded by `limits`.
+    explicit MediaDownloads(CacheLimits limits) : m_limits(limits) {}
+
     // The transfer under way into `path`, or a new one of `url` started now.
     [[nodiscard]] std::shared_ptr<MediaDownload> into(const QString& path, const QString& url,
                                                       QNetworkAccessManager& network);
@@ -54,6 +61,7 @@ public:
     [[nodiscard]] QStringList targets() const;
 
 private:
+    CacheLimits m_limits;
     QHash<QString, std::weak_ptr<MediaDownload>> m_underWay;
 };
 
