@@ -24,6 +24,15 @@ namespace {
 
 constexpr int kFirstFailingStatus = 210;
 
+// A display document is some kilobytes, one of two hundred sections well under
+// a megabyte: anything near this is a fault of the service.
+constexpr qint64 kMaxDocumentBytes = qint64{16} * 1024 * 1024;
+
+BodyLimit documentLimit() {
+    return {kMaxDocumentBytes, QStringLiteral("el documento supera %1 MiB")
+                                   .arg(kMaxDocumentBytes / (qint64{1024} * 1024))};
+}
+
 // The identifier is one path segment of the address, whatever characters it
 // holds: a stored value with "/", "?" or "#" cannot reach another resource.
 QString documentAddress(const QUrl& base, const QString& displayId) {
@@ -42,7 +51,8 @@ ApiService::ApiService(ServiceAddresses addresses, CacheLimits cacheLimits, QObj
     : QObject(parent),
       m_addresses(std::move(addresses)),
       m_cacheLimits(cacheLimits),
-      m_network(new QNetworkAccessManager(this)) {}
+      m_network(new QNetworkAccessManager(this)),
+      m_downloads(cacheLimits) {}
 
 // The network client would delete its replies without a word, and their
 // callers would wait for an end that never comes: each request still under way
@@ -68,7 +78,7 @@ QCoro::Task<nlohmann::json> ApiService::fetchDisplay(QString displayId) {
     MemorySink body;
     const HttpResponseHead head = co_await httpGet(
         *m_network, QUrl(address, QUrl::TolerantMode),
-        [](int status) { return status < kFirstFailingStatus; }, body);
+        [](int status) { return status < kFirstFailingStatus; }, body, documentLimit());
     Console::writeLine(QStringLiteral("responde"));
     Console::writeLine(QString::number(head.status));
     if (head.status >= kFirstFailingStatus) {
@@ -113,6 +123,9 @@ QCoro::Task<QString> ApiService::downloadToTemp(QString url) {
         const std::shared_ptr<MediaDownload> download =
             m_downloads.into(*path, url, *m_network, m_disk);
         co_await MediaDownload::result(download);
+        if (self) {
+            m_checkedAt.insert(url, WallClock::now());  // fresh from the store
+        }
     }
     co_return QString(*path);
 }

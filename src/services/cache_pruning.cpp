@@ -7,6 +7,7 @@
 #include <QStorageInfo>
 
 #include <algorithm>
+#include <limits>
 
 namespace pantalla {
 
@@ -68,6 +69,16 @@ double freeFractionOfDiskHolding(const QString& path) {
         return 1.0;
     }
     return static_cast<double>(disk.bytesAvailable()) / static_cast<double>(disk.bytesTotal());
+}
+
+qint64 roomOnDiskHolding(const QString& path, double keptFreeFraction) {
+    const QStorageInfo disk(path);
+    if (!disk.isValid() || disk.bytesTotal() <= 0) {
+        return std::numeric_limits<qint64>::max();
+    }
+    const auto kept =
+        static_cast<qint64>(keptFreeFraction * static_cast<double>(disk.bytesTotal()));
+    return std::max<qint64>(0, disk.bytesAvailable() - kept);
 }
 
 }  // namespace pantalla

@@ -36,4 +36,9 @@ struct CacheRemoval {
 // The share of the disk holding `path` that is free to this user, from 0 to 1.
 [[nodiscard]] double freeFractionOfDiskHolding(const QString& path);
 
+// The bytes this user may still write to the disk holding `path` while
+// `keptFreeFraction` of it stays free; 0 once less is free. Unbounded where the
+// disk cannot be measured.
+[[nodiscard]] qint64 roomOnDiskHolding(const QString& path, double keptFreeFraction);
+
 }  // namespace pantalla

@@ -15,18 +15,21 @@ namespace pantalla {
 
 namespace {
 
+// The client reports the statuses from this one on as errors of its own.
+constexpr int kFirstErrorStatus = 400;
+
 // How much of a body may wait in the client before the socket is no longer read.
 constexpr qint64 kReadBuffer = qint64{4} * 1024 * 1024;
 
 // Watches one reply: feeds its body to the sink as fast as the sink takes it,
-// and aborts it when it stalls, when the status is not wanted or when the sink
-// fails.
+// and aborts it when it stalls, when the status is not wanted, when the body
+// goes past its limit or when the sink fails.
 class ReplyWatch : public QObject {
     Q_OBJECT
 
 public:
-    ReplyWatch(QNetworkReply* reply, StatusFilter wanted, BodySink& sink)
-        : m_reply(reply), m_wanted(std::move(wanted)), m_sink(sink) {
+    ReplyWatch(QNetworkReply* reply, StatusFilter wanted, BodySink& sink, BodyLimit limit)
+        : m_reply(reply), m_wanted(std::move(wanted)), m_sink(sink), m_limit(std::move(limit)) {
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [this] { onProgress(); });
         // A sink that caught up is progress too: the disk, not the sender, was slow.
         QObject::connect(&sink, &BodySink::hasRoom, this, [this] {
@@ -93,13 +96,16 @@ Q_SIGNALS:
 
 private:
     // The client reports statuses of 400 and above as errors too; those are
-    // answers, which the caller judges by their status.
+    // answers, which the caller judges by their status. An error under any
+    // other status is a fault of the transfer, such as a compressed body that
+    // would not expand (which the client files under an unknown content error):
+    // what came before the fault must not pass for the whole body.
     [[nodiscard]] bool isTransportFailure() const {
         const QNetworkReply::NetworkError error = m_reply->error();
         if (error == QNetworkReply::NoError || m_refused) {
             return false;
         }
-        return status() == 0 || error < QNetworkReply::ContentAccessDenied;
+        return status() < kFirstErrorStatus || error < QNetworkReply::ContentAccessDenied;
     }
 
     // The client may take a connection closed early for the end of the body;
@@ -143,6 +149,10 @@ private:
                 if (piece.isEmpty()) {
                     break;
                 }
+                m_taken += piece.size();
+                if (m_taken > m_limit.bytes) {
+                    throw BodyTooLarge(m_limit.exceeded);
+                }
                 m_sink.take(std::move(piece));
             }
         } catch (...) {
@@ -154,6 +164,8 @@ private:
     QNetworkReply* m_reply;
     StatusFilter m_wanted;
     BodySink& m_sink;
+    BodyLimit m_limit;
+    qint64 m_taken = 0;  // body bytes handed to the sink so far
     TimerHandle m_stallTimer;
     qint64 m_received = 0;
     qint64 m_total = -1;
@@ -165,7 +177,7 @@ private:
 }  // namespace
 
 QCoro::Task<HttpResponseHead> httpGet(QNetworkAccessManager& network, QUrl url, StatusFilter wanted,
-                                      BodySink& sink, CacheValidators held) {
+                                      BodySink& sink, BodyLimit limit, CacheValidators held) {
     QNetworkRequest request(url);
     if (!held.etag.isEmpty()) {
         request.setRawHeader("If-None-Match", held.etag);
@@ -176,9 +188,13 @@ QCoro::Task<HttpResponseHead> httpGet(QNetworkAccessManager& network, QUrl url, 
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(kMaxRedirects);
+    // The client's own guard against bodies that expand far fails any body that
+    // grows past 10 MiB at a high ratio, as a document of repeated text does,
+    // and with a reason of its own; the limit bounds every body instead.
+    request.setDecompressedSafetyCheckThreshold(-1);
     std::unique_ptr<QNetworkReply> reply(network.get(request));
     reply->setReadBufferSize(kReadBuffer);
-    ReplyWatch watch(reply.get(), std::move(wanted), sink);
+    ReplyWatch watch(reply.get(), std::move(wanted), sink, std::move(limit));
     if (!reply->isFinished()) {
         co_await qCoro(reply.get(), &QNetworkReply::finished);
     }

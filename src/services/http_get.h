@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QString>
 #include <QUrl>
 
 #include <QCoroTask>
@@ -31,6 +32,13 @@ struct HttpResponseHead {
     CacheValidators validators;
 };
 
+// The most body a transfer takes, counted as the client hands it over (after
+// any decompression), and the reason its failure gives past that.
+struct BodyLimit {
+    qint64 bytes = 0;
+    QString exceeded;
+};
+
 // Decides from the final status whether the body is wanted at all.
 using StatusFilter = std::function<bool(int status)>;
 
@@ -51,7 +59,8 @@ Q_SIGNALS:
     void hasRoom();
 };
 
-// A body kept whole in memory, such as a display document.
+// A body kept whole in memory, such as a display document; the transfer's
+// BodyLimit is what keeps it small.
 class MemorySink final : public BodySink {
 public:
     void take(QByteArray piece) override { m_body.append(piece); }
@@ -69,11 +78,13 @@ inline constexpr std::chrono::seconds kStallTimeout{30};
 // compressed bodies expanded, at most kMaxRedirects redirects, TLS
 // certificates verified. The body streams into `sink` when `wanted` accepts
 // the status, so a body of any size passes through little memory; the sink must
-// outlive the awaited task. Network failures throw TransportError; a failure of
-// the sink is rethrown. With the validators of a copy already `held`, the
-// request is conditional, and a 304 answer says the copy is still current.
+// outlive the awaited task. A body past `limit` ends the transfer at once with
+// BodyTooLarge, before the sink sees any of that piece. Network failures throw
+// TransportError; a failure of the sink is rethrown. With the validators of a
+// copy already `held`, the request is conditional, and a 304 answer says the
+// copy is still current.
 [[nodiscard]] QCoro::Task<HttpResponseHead> httpGet(QNetworkAccessManager& network, QUrl url,
                                                     StatusFilter wanted, BodySink& sink,
-                                                    CacheValidators held = {});
+                                                    BodyLimit limit, CacheValidators held = {});
 
 }  // namespace pantalla

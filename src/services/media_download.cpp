@@ -23,16 +23,33 @@ struct CachedCopy {
     bool exists = false;
     CacheValidators validators;
     QString failure;  // the cache folder cannot be made
+    BodyLimit limit;
 };
+
+// What one file may add to the cache: no more than the cache's whole limit
+// (the pruning makes room among the others afterwards), and no more than
+// leaves the share of its disk that the cache keeps free. The disk is measured
+// once per transfer, on the disk worker, as the transfer starts.
+BodyLimit bodyLimitFor(const QString& path, const CacheLimits& limits) {
+    const qint64 room = roomOnDiskHolding(QFileInfo(path).path(), limits.minFreeFraction);
+    if (room < limits.maxBytes) {
+        return {room, QStringLiteral("el archivo dejaría libre menos del %1 % del disco")
+                          .arg(limits.minFreeFraction * 100, 0, 'g', 3)};
+    }
+    constexpr double kMiB = 1024.0 * 1024.0;
+    return {limits.maxBytes, QStringLiteral("el archivo supera el límite de la caché (%1 MiB)")
+                                 .arg(static_cast<double>(limits.maxBytes) / kMiB, 0, 'g', 6)};
+}
 
 }  // namespace
 
 MediaDownload::MediaDownload(QString path, QString url, QNetworkAccessManager& network,
-                             std::shared_ptr<DiskWorker> disk)
+                             std::shared_ptr<DiskWorker> disk, CacheLimits limits)
     : m_path(std::move(path)),
       m_url(std::move(url)),
       m_network(&network),
-      m_disk(std::move(disk)) {}
+      m_disk(std::move(disk)),
+      m_limits(limits) {}
 
 std::shared_ptr<MediaDownload> MediaDownloads::into(const QString& path, const QString& url,
                                                     QNetworkAccessManager& network,
@@ -41,7 +58,7 @@ std::shared_ptr<MediaDownload> MediaDownloads::into(const QString& path, const Q
         return running;
     }
     m_underWay.removeIf([](const auto& entry) { return entry.value().expired(); });
-    auto download = std::make_shared<MediaDownload>(path, url, network, disk);
+    auto download = std::make_shared<MediaDownload>(path, url, network, disk, m_limits);
     m_underWay.insert(path, download);
     MediaDownload::run(download);  // runs on by itself; `download` keeps it alive until its end
     return download;
@@ -85,15 +102,19 @@ QCoro::Task<void> MediaDownload::run(std::shared_ptr<MediaDownload> download) {
 // copy the request is conditional: a 304 keeps the copy. Every disk step runs
 // on the disk worker; a failure is reported only once the temporary file is gone.
 QCoro::Task<void> MediaDownload::transfer() const {
-    auto lookUp = [path = m_path]() -> CachedCopy {
+    auto lookUp = [path = m_path, limits = m_limits]() -> CachedCopy {
+        CachedCopy copy;
         if (!QDir().mkpath(QFileInfo(path).path())) {
-            return {false,
-                    {},
-                    QStringLiteral("no se puede crear la carpeta de la caché: ") +
-                        QFileInfo(path).path()};
+            copy.failure = QStringLiteral("no se puede crear la carpeta de la caché: ") +
+                           QFileInfo(path).path();
+            return copy;
         }
-        const bool exists = QFileInfo::exists(path);
-        return {exists, exists ? MediaCache::validatorsOf(path) : CacheValidators{}, {}};
+        copy.exists = QFileInfo::exists(path);
+        if (copy.exists) {
+            copy.validators = MediaCache::validatorsOf(path);
+        }
+        copy.limit = bodyLimitFor(path, limits);
+        return copy;
     };
     const CachedCopy copy = co_await m_disk->run(std::move(lookUp));
     if (!copy.failure.isEmpty()) {
@@ -110,7 +131,7 @@ QCoro::Task<void> MediaDownload::transfer() const {
     try {
         head = co_await httpGet(
             *m_network, QUrl(m_url, QUrl::TolerantMode),
-            [](int status) { return status == kMediaOk; }, file, held);
+            [](int status) { return status == kMediaOk; }, file, copy.limit, held);
         if (head.status != kMediaOk && !(cached && head.status == kNotModified)) {
             throw ServiceError(QStringLiteral("Error al descargar ") + m_url);
         }

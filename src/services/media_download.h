@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/cache_pruning.h"
+
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QObject>
@@ -21,10 +23,10 @@ class MediaDownload : public QObject {
     Q_OBJECT
 
 public:
-    // Starts the transfer of `url` into `path` at once. A network client gone
-    // before the request is sent fails the transfer.
+    // Starts the transfer of `url` into `path` at once, its body bounded by
+    // `limits`. A network client gone before the request is sent fails the transfer.
     MediaDownload(QString path, QString url, QNetworkAccessManager& network,
-                  std::shared_ptr<DiskWorker> disk);
+                  std::shared_ptr<DiskWorker> disk, CacheLimits limits);
 
     // Waits for the transfer's end: the path of the complete file, or its failure.
     [[nodiscard]] static QCoro::Task<QString> result(std::shared_ptr<MediaDownload> download);
@@ -43,6 +45,7 @@ private:
     QString m_url;
     QPointer<QNetworkAccessManager> m_network;
     std::shared_ptr<DiskWorker> m_disk;
+    CacheLimits m_limits;
     bool m_done = false;
     std::exception_ptr m_failure;
 };
@@ -51,6 +54,9 @@ private:
 // same file share one transfer.
 class MediaDownloads {
 public:
+    // Each transfer's body is bounded by `limits`.
+    explicit MediaDownloads(CacheLimits limits) : m_limits(limits) {}
+
     // The transfer under way into `path`, or a new one of `url` started now.
     [[nodiscard]] std::shared_ptr<MediaDownload> into(const QString& path, const QString& url,
                                                       QNetworkAccessManager& network,
@@ -60,6 +66,7 @@ public:
     [[nodiscard]] QStringList targets() const;
 
 private:
+    CacheLimits m_limits;
     QHash<QString, std::weak_ptr<MediaDownload>> m_underWay;
 };
 

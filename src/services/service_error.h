@@ -27,6 +27,12 @@ public:
     explicit TransportError(const QString& detail) : std::runtime_error(detail.toStdString()) {}
 };
 
+// A body went past the size bound of its transfer, which was given up there.
+class BodyTooLarge : public std::runtime_error {
+public:
+    explicit BodyTooLarge(const QString& reason) : std::runtime_error(reason.toStdString()) {}
+};
+
 // The text of a failure, as the loads record and log it.
 [[nodiscard]] inline QString failureText(const std::exception& failure) {
     return QString::fromUtf8(failure.what());

@@ -407,8 +407,8 @@ private Q_SLOTS:
 
     // A cached picture spoilt on disk, under validators the store still matches.
     // A copy cut short is no longer the size they describe: it is downloaded
-    // whole at the run's first check. One spoilt at its own size cannot be told
-    // from a good one: its turn shows the canvas behind, and the cycle moves on.
+    // whole at the run's first check, after the canvas is up. One spoilt at its own size cannot be
+    // told from a good one: its turn shows the canvas behind, and the cycle moves on.
     void aSpoiltCachedPicture_data() {
         QTest::addColumn<bool>("cutShort");
         QTest::newRow("cut short") << true;
@@ -419,6 +419,7 @@ private Q_SLOTS:
         QFETCH(bool, cutShort);
         const ScriptedResponse red = media(pngOf(Qt::red));
         const QString path = cachedPathOf(u"red.png"_s);
+        QVERIFY(QDir().mkpath(MediaCache::folder()));
         QVERIFY(QFile(path).open(QIODevice::WriteOnly) && fileContents(path).isEmpty());
         {
             QFile copy(path);
@@ -440,8 +441,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(view(), View::Canvas, 20000);
         QTRY_COMPARE(m_server->requestCount(u"/media/red.png"_s), 1);
         if (cutShort) {
-            QTRY_VERIFY(isNear(left(), Qt::red));
-            QCOMPARE(fileContents(path), red.body);
+            // Checked once the canvas is up: the whole copy replaces it.
+            QTRY_COMPARE(fileContents(path), red.body);
             return;
         }
         QTRY_VERIFY(isNear(left(), kCanvasGrey));

@@ -4,15 +4,19 @@
 #include <QSslServer>
 #include <QTcpSocket>
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <numeric>
+#include <vector>
 
 namespace pantalla::test {
 
 namespace {
 
-constexpr qint64 kFileChunk = 1024 * 1024;
+constexpr qint64 kFileChunk = qint64{1024} * 1024;
 
 quint32 crc32(const QByteArray& data) {
     static const auto table = [] {
@@ -42,6 +46,50 @@ void appendLittleEndian(QByteArray& out, quint32 value) {
 QByteArray reasonFor(int status) {
     return status == 200 ? "OK" : status < 400 ? "Redirect" : "Status";
 }
+
+// Zero bytes deflated into gzip's member format a piece at a time, so that a
+// body which expands to any size takes the server little memory.
+class GzippedZeros {
+public:
+    explicit GzippedZeros(qint64 count) : m_left(count) {
+        constexpr int kGzipWindow = 15 + 16;  // the largest window, in gzip's wrapper
+        constexpr int kMemoryLevel = 8;
+        if (deflateInit2(&m_stream, Z_BEST_SPEED, Z_DEFLATED, kGzipWindow, kMemoryLevel,
+                         Z_DEFAULT_STRATEGY) != Z_OK) {
+            qFatal("loopback server: deflateInit2 failed");
+        }
+    }
+    ~GzippedZeros() { deflateEnd(&m_stream); }
+    GzippedZeros(const GzippedZeros&) = delete;
+    GzippedZeros& operator=(const GzippedZeros&) = delete;
+
+    // The next compressed piece; empty once the member is complete.
+    QByteArray next() {
+        QByteArray out;
+        while (out.isEmpty() && !m_finished) {
+            const qint64 size = std::min(m_left, kFileChunk);
+            m_left -= size;
+            const int flush = m_left == 0 ? Z_FINISH : Z_NO_FLUSH;
+            m_stream.next_in = m_zeros.data();
+            m_stream.avail_in = static_cast<uInt>(size);
+            do {
+                std::array<Bytef, std::size_t{64} * 1024> buffer{};
+                m_stream.next_out = buffer.data();
+                m_stream.avail_out = buffer.size();
+                m_finished = deflate(&m_stream, flush) == Z_STREAM_END;
+                out.append(reinterpret_cast<const char*>(buffer.data()),
+                           static_cast<qsizetype>(buffer.size() - m_stream.avail_out));
+            } while (m_stream.avail_out == 0 || (flush == Z_FINISH && !m_finished));
+        }
+        return out;
+    }
+
+private:
+    z_stream m_stream{};
+    qint64 m_left;
+    bool m_finished = false;
+    std::vector<Bytef> m_zeros = std::vector<Bytef>(kFileChunk, 0);
+};
 
 }  // namespace
 
@@ -75,6 +123,15 @@ ScriptedResponse ScriptedResponse::fromFile(const QString& path, const QByteArra
     ScriptedResponse response;
     response.headers = {{"Content-Type", contentType}};
     response.bodyFile = path;
+    return response;
+}
+
+ScriptedResponse ScriptedResponse::zeroBytes(qint64 count, const QByteArray& contentType,
+                                             bool gzip) {
+    ScriptedResponse response;
+    response.headers = {{"Content-Type", contentType}};
+    response.zeros = count;
+    response.gzip = gzip;
     return response;
 }
 
@@ -120,8 +177,8 @@ ServiceAddresses LoopbackHttpServer::addressesHere() const {
             url(QStringLiteral("/device/"))};
 }
 
-void LoopbackHttpServer::respond(const QString& path, ScriptedResponse response) {
-    m_script.insert(path, std::move(response));
+void LoopbackHttpServer::respond(const QString& path, const ScriptedResponse& response) {
+    m_script.insert(path, response);
 }
 
 void LoopbackHttpServer::forget(const QString& path) {
@@ -166,8 +223,8 @@ void LoopbackHttpServer::onReadable(QTcpSocket* socket) {
             response.bodyFile.clear();
         }
     }
-    const bool keepOpen =
-        m_keepAlive && !response.stall && !response.cutAfter && response.bodyFile.isEmpty();
+    const bool keepOpen = m_keepAlive && !response.stall && !response.cutAfter &&
+                          response.bodyFile.isEmpty() && !response.zeros;
     if (!keepOpen) {
         disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
     }
@@ -188,6 +245,10 @@ void LoopbackHttpServer::releaseStalled() {
 
 void LoopbackHttpServer::answer(QTcpSocket* socket, const ScriptedResponse& response,
                                 bool keepOpen) {
+    if (response.zeros) {
+        streamZeros(socket, response);
+        return;
+    }
     const QByteArray body = response.gzip ? gzipCompress(response.body) : response.body;
     const qint64 length =
         response.bodyFile.isEmpty() ? body.size() : QFile(response.bodyFile).size();
@@ -227,16 +288,51 @@ void LoopbackHttpServer::streamFile(QTcpSocket* socket, const ScriptedResponse& 
         return;
     }
     const qint64 limit = response.cutAfter.value_or(file->size());
-    auto sendMore = [socket, file, limit] {
-        if (socket->bytesToWrite() > kFileChunk) {
+    pump(socket, [file, limit] { return file->read(std::min(limit - file->pos(), kFileChunk)); });
+}
+
+void LoopbackHttpServer::streamZeros(QTcpSocket* socket, const ScriptedResponse& response) {
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                      reasonFor(response.status) + "\r\nConnection: close\r\n";
+    for (const auto& [name, value] : response.headers) {
+        head += name + ": " + value + "\r\n";
+    }
+    if (response.gzip) {
+        head += "Content-Encoding: gzip\r\n";
+    }
+    socket->write(head + "\r\n");
+    ++m_bodiesSent;
+    if (response.gzip) {
+        auto zeros = std::make_shared<GzippedZeros>(*response.zeros);
+        pump(socket, [zeros] { return zeros->next(); });
+        return;
+    }
+    auto left = std::make_shared<qint64>(*response.zeros);
+    pump(socket, [left] {
+        const qint64 size = std::min(*left, kFileChunk);
+        *left -= size;
+        return QByteArray(size, '\0');
+    });
+}
+
+void LoopbackHttpServer::pump(QTcpSocket* socket, std::function<QByteArray()> next) {
+    auto ended = std::make_shared<bool>(false);
+    connect(socket, &QTcpSocket::disconnected, this, [this, ended] {
+        if (!*ended) {
+            ++m_streamsLeft;
+        }
+    });
+    auto sendMore = [socket, next = std::move(next), ended] {
+        if (*ended || socket->bytesToWrite() > kFileChunk) {
             return;
         }
-        const qint64 left = limit - file->pos();
-        if (left <= 0) {
+        const QByteArray piece = next();
+        if (piece.isEmpty()) {
+            *ended = true;
             socket->disconnectFromHost();
             return;
         }
-        socket->write(file->read(std::min(left, kFileChunk)));
+        socket->write(piece);
     };
     connect(socket, &QTcpSocket::bytesWritten, socket, sendMore);
     sendMore();

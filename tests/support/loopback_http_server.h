@@ -12,6 +12,7 @@
 #include <QTcpServer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -33,11 +34,19 @@ struct ScriptedResponse {
     bool stall = false;  // nothing is answered, and the connection stays open
     // Sent as the ETag; a request whose If-None-Match names it gets 304, no body.
     QByteArray etag;
+    // A body of this many zero bytes, made as it is sent, so that its size
+    // costs the server no memory: no Content-Length, the close of the
+    // connection ends it, and a client that closes first stops it. With `gzip`
+    // the zeros are compressed as they go, and expand back to this count.
+    std::optional<qint64> zeros;
 
     static ScriptedResponse json(const QByteArray& body, int status = 200);
     static ScriptedResponse redirect(const QByteArray& location, int status = 302);
     // The file at `path`, streamed from disk.
     static ScriptedResponse fromFile(const QString& path, const QByteArray& contentType);
+    // `count` zero bytes labelled `contentType`, compressed on the way when `gzip`.
+    static ScriptedResponse zeroBytes(qint64 count, const QByteArray& contentType,
+                                      bool gzip = false);
 };
 
 // A small HTTP/1.1 server on 127.0.0.1 that a test scripts path by path.
@@ -59,7 +68,7 @@ public:
     // "/device/", media under "/media/".
     [[nodiscard]] ServiceAddresses addressesHere() const;
 
-    void respond(const QString& path, ScriptedResponse response);
+    void respond(const QString& path, const ScriptedResponse& response);
     // Drops what the server knows of `path`: its script and its requests.
     void forget(const QString& path);
     void setKeepAlive(bool keepAlive) { m_keepAlive = keepAlive; }
@@ -77,6 +86,8 @@ public:
     [[nodiscard]] int totalRequests() const;
     // The request head of the latest request for `path`.
     [[nodiscard]] QByteArray lastHead(const QString& path) const { return m_heads.value(path); }
+    // Streamed bodies whose client closed the connection before their end.
+    [[nodiscard]] int streamsLeftByClient() const { return m_streamsLeft; }
 
 Q_SIGNALS:
     void requestReceived(const QString& path);
@@ -86,6 +97,10 @@ private:
     void onReadable(QTcpSocket* socket);
     void answer(QTcpSocket* socket, const ScriptedResponse& response, bool keepOpen);
     void streamFile(QTcpSocket* socket, const ScriptedResponse& response);
+    void streamZeros(QTcpSocket* socket, const ScriptedResponse& response);
+    // Writes what `next` makes a piece at a time as the socket drains, and
+    // closes once `next` answers an empty piece.
+    void pump(QTcpSocket* socket, std::function<QByteArray()> next);
 
     std::unique_ptr<QTcpServer> m_server;
     bool m_tls = false;
@@ -93,6 +108,7 @@ private:
     quint16 m_port = 0;
     int m_connections = 0;
     int m_bodiesSent = 0;
+    int m_streamsLeft = 0;
     QHash<QString, ScriptedResponse> m_script;
     QHash<QString, int> m_counts;
     QHash<QString, QByteArray> m_heads;

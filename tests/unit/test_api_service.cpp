@@ -6,11 +6,13 @@
 #include "services/response_text.h"
 #include "support/disk_hold.h"
 #include "support/loopback_http_server.h"
+#include "support/process_figures.h"
 #include "support/task_outcome.h"
 #include "support/test_environment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QScopeGuard>
@@ -23,6 +25,26 @@
 using namespace pantalla;
 using namespace pantalla::test;
 using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(pantalla::test::ScriptedResponse)
+
+namespace {
+
+constexpr qint64 kMiB = qint64{1024} * 1024;
+
+// A JSON object of exactly `size` bytes: {"pad":"xx…x"}.
+QByteArray documentOfSize(qint64 size) {
+    const QByteArray open = R"({"pad":")";
+    const QByteArray close = R"("})";
+    return open + QByteArray(size - open.size() - close.size(), 'x') + close;
+}
+
+ScriptedResponse gzipped(ScriptedResponse response) {
+    response.gzip = true;
+    return response;
+}
+
+}  // namespace
 
 class ApiServiceTest : public QObject {
     Q_OBJECT
@@ -237,6 +259,66 @@ private Q_SLOTS:
         const QByteArray head = m_server->lastHead(u"/device/abc/devices"_s).toLower();
         const QByteArray acceptEncoding = head.mid(head.indexOf("accept-encoding:"));
         QVERIFY(acceptEncoding.left(acceptEncoding.indexOf('\r')).contains("gzip"));
+    }
+
+    // A document is taken up to 16 MiB, as sent or once expanded; a byte more
+    // fails the fetch with one plain reason.
+    void aDocumentIsBoundedAt16MiB_data() {
+        QTest::addColumn<ScriptedResponse>("response");
+        QTest::addColumn<bool>("loads");
+        const ScriptedResponse whole = ScriptedResponse::json(documentOfSize(16 * kMiB));
+        const ScriptedResponse over = ScriptedResponse::json(documentOfSize(16 * kMiB + 1));
+        QTest::newRow("16 MiB loads") << whole << true;
+        QTest::newRow("a byte more fails") << over << false;
+        QTest::newRow("gzip expanding to 16 MiB loads") << gzipped(whole) << true;
+        QTest::newRow("gzip expanding to a byte more fails") << gzipped(over) << false;
+    }
+    void aDocumentIsBoundedAt16MiB() {
+        QFETCH(ScriptedResponse, response);
+        QFETCH(bool, loads);
+        m_server->respond(u"/device/abc/devices"_s, response);
+
+        const auto outcome = outcomeOf(m_api->fetchDisplay(u"abc"_s));
+
+        if (loads) {
+            QVERIFY2(outcome.value, qPrintable(outcome.failure));
+            QCOMPARE(outcome.value->at("pad").get_ref<const std::string&>().size(),
+                     std::size_t(16 * kMiB - 10));
+        } else {
+            QCOMPARE(outcome.failure, u"el documento supera 16 MiB"_s);
+        }
+    }
+
+    // A body with no end, or one that expands without end, is given up at the
+    // bound: the client closes the connection, and its memory grows little. The
+    // heap counts what the process holds; the resident size also what the
+    // sanitizer keeps back of the memory freed meanwhile (without it, the
+    // resident size grows by about as much as the heap).
+    void anEndlessDocumentStopsAtTheBound_data() {
+        QTest::addColumn<ScriptedResponse>("response");
+        // Endless to a client that reads without a bound; the server stops at
+        // 256 MiB only so that such a client fails this test, not the machine.
+        QTest::newRow("endless") << ScriptedResponse::zeroBytes(256 * kMiB, "application/json");
+        QTest::newRow("gzip expanding to 256 MiB")
+            << ScriptedResponse::zeroBytes(256 * kMiB, "application/json", true);
+    }
+    void anEndlessDocumentStopsAtTheBound() {
+        QFETCH(ScriptedResponse, response);
+        m_server->respond(u"/device/abc/devices"_s, response);
+        QVERIFY(restartResidentPeak());
+        const qint64 residentBefore = qint64(residentBytes());
+        const HeapGrowth heap;
+
+        const auto outcome = outcomeOf(m_api->fetchDisplay(u"abc"_s));
+
+        const qint64 heapGrown = qint64(heap.peak());
+        const qint64 residentGrown = qint64(residentPeakBytes()) - residentBefore;
+        QVERIFY2(heapGrown < 64 * kMiB,
+                 qPrintable(u"the heap grew by %1 MiB"_s.arg(heapGrown / kMiB)));
+        QVERIFY2(residentGrown < 192 * kMiB,
+                 qPrintable(u"the resident size grew by %1 MiB"_s.arg(residentGrown / kMiB)));
+        QCOMPARE(outcome.failure, u"el documento supera 16 MiB"_s);
+        QTRY_COMPARE(m_server->streamsLeftByClient(), 1);
     }
 
     void fetchDisplayFailsWhenNobodyListens() {
@@ -501,6 +583,74 @@ private Q_SLOTS:
         QVERIFY(!outcome.value);
         QVERIFY(!outcome.failure.isEmpty());
         QCOMPARE(cacheEntries(), QStringList());  // neither the target nor a temporary file
+    }
+
+    // A medium may take up to the cache's whole limit, and no more than leaves
+    // the share of the disk the cache keeps free; past either it fails with the
+    // reason and leaves no file, target or temporary.
+    void aMediumIsBoundedByTheCache_data() {
+        QTest::addColumn<qint64>("maxBytes");
+        QTest::addColumn<double>("minFreeFraction");
+        QTest::addColumn<ScriptedResponse>("response");
+        QTest::addColumn<QString>("failure");  // empty: it is cached
+        ScriptedResponse fits;
+        fits.body = QByteArray(kMiB, 'v');
+        ScriptedResponse over;
+        over.body = QByteArray(kMiB + 1, 'v');
+        const QString pastTheCache = u"el archivo supera el límite de la caché (1 MiB)"_s;
+        QTest::newRow("as large as the cache's limit") << kMiB << 0.0 << fits << QString();
+        QTest::newRow("a byte past it") << kMiB << 0.0 << over << pastTheCache;
+        QTest::newRow("gzip expanding past it")
+            << kMiB << 0.0 << ScriptedResponse::zeroBytes(64 * kMiB, "video/mp4", true)
+            << pastTheCache;
+        QTest::newRow("past the free space the cache keeps")
+            << CacheLimits{}.maxBytes << 1.0 << fits
+            << u"el archivo dejaría libre menos del 100 % del disco"_s;
+    }
+    void aMediumIsBoundedByTheCache() {
+        QFETCH(qint64, maxBytes);
+        QFETCH(double, minFreeFraction);
+        QFETCH(ScriptedResponse, response);
+        QFETCH(QString, failure);
+        m_server->respond(u"/media/clip.mp4"_s, response);
+        CacheLimits limits;
+        limits.maxBytes = maxBytes;
+        limits.minFreeFraction = minFreeFraction;
+        ApiService api(m_server->addressesHere(), limits);
+
+        const auto outcome = outcomeOf(api.downloadToTemp(mediaUrl(u"clip.mp4"_s)));
+
+        if (failure.isEmpty()) {
+            QVERIFY2(outcome.value, qPrintable(outcome.failure));
+            QCOMPARE(QFileInfo(*outcome.value).size(), kMiB);
+            QCOMPARE(cacheEntries().size(), 1);
+        } else {
+            QCOMPARE(outcome.failure, failure);
+            QCOMPARE(cacheEntries(), QStringList());
+        }
+    }
+
+    // A compressed body that breaks off part-way is a failed transfer, not a
+    // shorter body: the document is not parsed, the medium leaves no file.
+    void aCorruptCompressedBodyFails() {
+        ScriptedResponse corrupt = ScriptedResponse::json({});
+        corrupt.headers.append(std::pair<QByteArray, QByteArray>("Content-Encoding", "gzip"));
+        // Patterned, so that the fault comes well after the first expanded bytes.
+        const QByteArray document = "{\"pad\":\"" + patternedBytes(kMiB / 4).toHex() + "\"}";
+        corrupt.body = gzipCompress(document);
+        const qsizetype middle = corrupt.body.size() / 2;
+        corrupt.body[middle] = static_cast<char>(corrupt.body[middle] ^ 0x55);
+        m_server->respond(u"/device/abc/devices"_s, corrupt);
+        m_server->respond(u"/media/logo.png"_s, corrupt);
+        ConsoleCapture console;
+
+        const auto fetched = outcomeOf(m_api->fetchDisplay(u"abc"_s));
+        const auto downloaded = outcomeOf(m_api->downloadToTemp(mediaUrl(u"logo.png"_s)));
+
+        QVERIFY(!fetched.value);
+        QCOMPARE(console.lines().size(), 1);  // the address only: no status was taken
+        QVERIFY(!downloaded.value);
+        QCOMPARE(cacheEntries(), QStringList());
     }
 
     void addressesWithTheSameNameGetTheirOwnFiles() {
