@@ -7,6 +7,7 @@
 #include "services/media_cache.h"
 #include "support/display_documents.h"
 #include "support/fake_video_player.h"
+#include "support/file_size_limit.h"
 #include "support/loopback_http_server.h"
 #include "support/player_in_process.h"
 #include "support/screen_fixture.h"
@@ -20,10 +21,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
-
-#include <sys/resource.h>
-
-#include <csignal>
 
 using namespace pantalla;
 using namespace pantalla::test;
@@ -65,32 +62,6 @@ bool isNear(const QColor& seen, const QColor& wanted) {
 QStringList cachedFiles() {
     return QDir(MediaCache::directory()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
-
-// Lowers this process's file-size limit while it lives: a write past it fails
-// with EFBIG instead of ending the process.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = m_previous;
-        lowered.rlim_cur = bytes;
-        m_applied = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_handler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-    [[nodiscard]] bool applied() const { return m_applied; }
-
-private:
-    rlimit m_previous{};
-    void (*m_handler)(int) = nullptr;
-    bool m_applied = false;
-};
 
 }  // namespace
 
