@@ -2,8 +2,9 @@
 // media cache, then the same file with `curl -o`, and compares peak memory
 // above idle and throughput. Targets: under 64 MiB above idle, at least 0.8x
 // curl's throughput.
-#include "services/api_service.h"
 #include "services/media_cache.h"
+#include "services/media_store.h"
+#include "services/network_client.h"
 #include "support/loopback_http_server.h"
 #include "support/task_outcome.h"
 
@@ -112,7 +113,8 @@ int main(int argc, char** argv) {
         },
         Qt::BlockingQueuedConnection);
     const QString url = server->address(QStringLiteral("/media/big.bin"));
-    ApiService service(server->addressesHere());
+    NetworkClient network;
+    MediaStore store(server->addressesHere().mediaBaseUrl, {}, network);
 
     // Rounds alternate between the player and curl so that both meet the same
     // machine; the medians are compared.
@@ -125,7 +127,7 @@ int main(int argc, char** argv) {
         QFile::remove(*cachedPath(url));
         QElapsedTimer timer;
         timer.start();
-        const auto outcome = outcomeOf(service.downloadToTemp(url));
+        const auto outcome = outcomeOf(store.downloadToTemp(url));
         playerTimes.append(timer.elapsed());
         if (!outcome.value || QFile(*outcome.value).size() != kFileSize) {
             out << "bench: the download failed: " << outcome.failure << Qt::endl;

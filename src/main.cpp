@@ -1,8 +1,9 @@
 #include "app/deployment_settings.h"
 #include "app/my_app.h"
 #include "app/renderer_choice.h"
-#include "platform/console.h"
 #include "platform/diagnostic_log.h"
+#include "platform/log_categories.h"
+#include "platform/message_handler.h"
 #include "platform/termination_signals.h"
 #include "platform/video_backend.h"
 #include "platform/window_system.h"
@@ -31,6 +32,7 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", platform);
     }
     QGuiApplication application(argc, argv);
+    installMessageHandler();
     quitOnTerminationSignals();
     QGuiApplication::setApplicationName(QStringLiteral("pantalla"));
     QGuiApplication::setOrganizationName(QStringLiteral("pantalla"));
@@ -38,16 +40,18 @@ int main(int argc, char* argv[]) {
     // The scene graph is chosen once, before the first window.
     const RendererChoice renderer = chooseRenderer(settings.renderer, probeOpenGl);
     applyRenderer(renderer);
-    Console::writeLine(renderer.line);
+    qCInfo(lcPlayer).noquote() << renderer.line;
 
     if (const QString failure = initVideoBackend(); !failure.isEmpty()) {
-        Console::writeLine(failure);
+        qCCritical(lcPlayer).noquote() << failure;
+        DiagnosticLog::instance().flush();
         return 1;
     }
 
     MyApp app;
     if (!app.start(settings)) {
-        Console::writeLine(QStringLiteral("No se pudo construir la pantalla principal"));
+        qCCritical(lcPlayer).noquote() << "No se pudo construir la pantalla principal";
+        DiagnosticLog::instance().flush();
         return 1;
     }
     const int exitCode = QGuiApplication::exec();

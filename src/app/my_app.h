@@ -2,7 +2,11 @@
 
 #include "app/deployment_settings.h"
 #include "app/service_status.h"
-#include "services/api_service.h"
+#include "providers/display_provider.h"
+#include "screens/home_screen.h"
+#include "services/content_client.h"
+#include "services/media_store.h"
+#include "services/network_client.h"
 
 #include <QQmlApplicationEngine>
 
@@ -10,10 +14,12 @@
 
 namespace pantalla {
 
-// The application: builds the content-service client and the holder registry
-// around it, loads the root (the rotated home screen) and shows it full
-// screen, or in a window when the deployment asks; tells the service manager,
-// where there is one, once the screen is up.
+// The application, and the one place where its objects meet: it builds the
+// network client, the content client and the media store over it, the display
+// holder, the home screen's controller and the platform services, hands the
+// holder and the controller to the root (the rotated home screen) and shows it
+// full screen, or in a window when the deployment asks; tells the service
+// manager, where there is one, once the screen is up.
 class MyApp {
 public:
     static constexpr auto kTitle = "Pantalla de Sala de Espera";
@@ -27,11 +33,17 @@ public:
     bool start(const DeploymentSettings& settings);
 
     [[nodiscard]] QQmlApplicationEngine& engine() { return *m_engine; }
+    [[nodiscard]] DisplayProvider* holder() const { return m_holder.get(); }
+    [[nodiscard]] HomeScreen* home() const { return m_home.get(); }
 
 private:
-    // Declared first, so it outlives the holder and the views the engine owns.
-    std::unique_ptr<ApiService> m_service;
-    std::unique_ptr<QQmlApplicationEngine> m_engine = std::make_unique<QQmlApplicationEngine>();
+    // In the order they are built; ~MyApp takes them down views first.
+    std::unique_ptr<NetworkClient> m_network;
+    std::unique_ptr<ContentClient> m_content;
+    std::unique_ptr<MediaStore> m_media;
+    std::unique_ptr<DisplayProvider> m_holder;
+    std::unique_ptr<HomeScreen> m_home;
+    std::unique_ptr<QQmlApplicationEngine> m_engine;
     std::unique_ptr<ServiceStatus> m_serviceStatus;
 };
 

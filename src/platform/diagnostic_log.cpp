@@ -1,27 +1,29 @@
 #include "platform/diagnostic_log.h"
 
-#include "platform/console.h"
-
-#include <QLoggingCategory>
-
 namespace pantalla {
 
 namespace {
 
 // What a queued line costs, as the budgets count it: its characters and its end of line.
-qsizetype costOf(const QString& line) {
-    return line.size() + 1;
+qsizetype costOf(const LogLine& line) {
+    return line.text.size() + 1;
 }
 
-QString dropNotice(qsizetype dropped) {
-    return dropped == 1
-               ? QStringLiteral("pantalla: se omitió 1 línea del registro")
-               : QStringLiteral("pantalla: se omitieron %1 líneas del registro").arg(dropped);
+LogLine dropNotice(qsizetype dropped) {
+    return LogLine{
+        .text = dropped == 1
+                    ? QStringLiteral("pantalla: se omitió 1 línea del registro")
+                    : QStringLiteral("pantalla: se omitieron %1 líneas del registro").arg(dropped),
+        .priority = LogPriority::warning,
+        .category = QByteArrayLiteral("pantalla"),
+    };
 }
 
 }  // namespace
 
 DiagnosticLog& DiagnosticLog::instance() {
+    // The output first, so that it outlives the log's last flush.
+    LogOutput::standardOutput();
     static DiagnosticLog log;
     return log;
 }
@@ -32,20 +34,14 @@ DiagnosticLog::~DiagnosticLog() {
 
 // Once a line has been dropped, the ones after it are dropped too until the
 // notice of how many has its place in the queue, so the lines keep their order.
-void DiagnosticLog::write(const QString& line) {
+void DiagnosticLog::write(LogLine line) {
     if (m_dropped == 0 && m_queuedBytes + costOf(line) <= kQueueBytes) {
-        enqueue(line);
+        enqueue(std::move(line));
     } else {
         ++m_dropped;
     }
     if (!m_pause) {
         drain();
-    }
-}
-
-void DiagnosticLog::report(const QLoggingCategory& category, const QString& text) {
-    if (category.isWarningEnabled()) {
-        write(QLatin1StringView(category.categoryName()) + QStringLiteral(": ") + text);
     }
 }
 
@@ -55,7 +51,7 @@ void DiagnosticLog::flush() {
         writeFront();
     }
     if (m_dropped > 0) {
-        Console::writeLine(dropNotice(std::exchange(m_dropped, 0)));
+        LogOutput::standardOutput().write(dropNotice(std::exchange(m_dropped, 0)));
     }
 }
 
@@ -69,7 +65,7 @@ void DiagnosticLog::drain() {
     }
     qsizetype written = 0;
     while (!m_queue.empty() &&
-           (written == 0 || written + m_queue.front().size() <= kBytesPerSecond)) {
+           (written == 0 || written + m_queue.front().text.size() <= kBytesPerSecond)) {
         written += costOf(m_queue.front());
         writeFront();
     }
@@ -80,21 +76,21 @@ void DiagnosticLog::queueDropNotice() {
     if (m_dropped == 0) {
         return;
     }
-    const QString notice = dropNotice(m_dropped);
+    LogLine notice = dropNotice(m_dropped);
     if (m_queuedBytes + costOf(notice) <= kQueueBytes) {
-        enqueue(notice);
+        enqueue(std::move(notice));
         m_dropped = 0;
     }
 }
 
-void DiagnosticLog::enqueue(const QString& line) {
+void DiagnosticLog::enqueue(LogLine line) {
     m_queuedBytes += costOf(line);
-    m_queue.push_back(line);
+    m_queue.push_back(std::move(line));
 }
 
 void DiagnosticLog::writeFront() {
     m_queuedBytes -= costOf(m_queue.front());
-    Console::writeLine(m_queue.front());
+    LogOutput::standardOutput().write(m_queue.front());
     m_queue.pop_front();
 }
 

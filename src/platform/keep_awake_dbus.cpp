@@ -1,6 +1,6 @@
 #include "platform/keep_awake_dbus.h"
 
-#include "platform/console.h"
+#include "platform/log_categories.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -12,8 +12,8 @@ using namespace Qt::StringLiterals;
 
 QDBusPendingCall inhibitScreenSaver(const QDBusConnection& bus) {
     if (!bus.isConnected()) {
-        Console::writeLine(
-            u"No hay bus de sesión D-Bus: no se puede impedir que la pantalla se apague"_s);
+        qCWarning(lcPlayer).noquote()
+            << u"No hay bus de sesión D-Bus: no se puede impedir que la pantalla se apague"_s;
         return QDBusPendingCall::fromError(bus.lastError());
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
@@ -22,14 +22,16 @@ QDBusPendingCall inhibitScreenSaver(const QDBusConnection& bus) {
     call << u"Pantalla de Sala de Espera"_s << u"Pantalla de señalización siempre encendida"_s;
     const QDBusPendingCall request = bus.asyncCall(call);
     auto* watcher = new QDBusPendingCallWatcher(request);
-    QObject::connect(
-        watcher, &QDBusPendingCallWatcher::finished, [](QDBusPendingCallWatcher* finished) {
-            if (finished->isError()) {
-                Console::writeLine(u"No se pudo impedir que la pantalla se apague: "_s +
-                                   finished->error().message());
-            }
-            finished->deleteLater();
-        });
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [](QDBusPendingCallWatcher* finished) {
+                         if (finished->isError()) {
+                             // The bus's own message is English; its error name says the same.
+                             qCWarning(lcPlayer).noquote()
+                                 << u"No se pudo impedir que la pantalla se apague: "_s +
+                                        finished->error().name();
+                         }
+                         finished->deleteLater();
+                     });
     return request;
 }
 

@@ -2,10 +2,18 @@
 
 #include <QLoggingCategory>
 
-// One category per area of the player. A failure that is caught and not shown
-// on screen is reported under its area to the diagnostic log
-// (DiagnosticLog::report), so an operator can always see why; QT_LOGGING_RULES
-// can silence an area ("pantalla.video.warning=false").
+// Every line the player writes goes through Qt's logging under one of these
+// categories (qCInfo, qCWarning, qCCritical), and from there through the one
+// message handler (platform/message_handler.h). QT_LOGGING_RULES can silence a
+// category or a level ("pantalla.video.warning=false").
+//
+// Lines of pantalla.console and of pantalla are written as they are said: the
+// former are the console lines of the screen's loops, written at once; the latter
+// are the player's own whole sentences. The areas' lines are reports of failures
+// that were caught and not shown on screen, so an operator can always see why;
+// each starts with its area's name ("pantalla.video: ...").
+Q_DECLARE_LOGGING_CATEGORY(lcConsole)   // pantalla.console: the loops' console lines
+Q_DECLARE_LOGGING_CATEGORY(lcPlayer)    // pantalla: the player's own sentences
 Q_DECLARE_LOGGING_CATEGORY(lcNetwork)   // pantalla.network: the content service and its loads
 Q_DECLARE_LOGGING_CATEGORY(lcCache)     // pantalla.cache: media downloads and cached files
 Q_DECLARE_LOGGING_CATEGORY(lcPairing)   // pantalla.pairing: pairing a new screen

@@ -1,5 +1,7 @@
 #include "platform/qt_video_player.h"
 
+#include "platform/log_categories.h"
+
 #include <QAudioOutput>
 #include <QMediaMetaData>
 
@@ -15,6 +17,26 @@ Microseconds fromMilliseconds(qint64 milliseconds) {
 
 std::exception_ptr failure(const QString& text) {
     return std::make_exception_ptr(VideoPlayerError(text.toStdString()));
+}
+
+const char* const kReleased = "el reproductor ya se liberó";
+
+// The backend's own text is English and says the same in more words; a line
+// for the person who runs the screen names the kind of failure in Spanish.
+QString reasonOf(QMediaPlayer::Error error) {
+    switch (error) {
+        case QMediaPlayer::ResourceError:
+            return QStringLiteral("no se pudo leer el archivo");
+        case QMediaPlayer::FormatError:
+            return QStringLiteral("formato no admitido");
+        case QMediaPlayer::NetworkError:
+            return QStringLiteral("error de red");
+        case QMediaPlayer::AccessDeniedError:
+            return QStringLiteral("acceso denegado");
+        case QMediaPlayer::NoError:
+            break;
+    }
+    return QStringLiteral("no se puede reproducir");
 }
 
 }  // namespace
@@ -54,7 +76,7 @@ QtVideoPlayer::~QtVideoPlayer() {
 
 QCoro::Task<> QtVideoPlayer::initialize() {
     if (isReleased()) {
-        throw VideoPlayerError("the player was released");
+        throw VideoPlayerError(kReleased);
     }
     if (!m_opening) {
         m_opening = std::make_unique<Completion>();
@@ -65,7 +87,7 @@ QCoro::Task<> QtVideoPlayer::initialize() {
 
 QCoro::Task<> QtVideoPlayer::setVolume(double volume) {
     if (isReleased()) {
-        throw VideoPlayerError("the player was released");
+        throw VideoPlayerError(kReleased);
     }
     m_audio->setVolume(static_cast<float>(std::clamp(volume, 0.0, 1.0)));
     co_return;
@@ -73,7 +95,7 @@ QCoro::Task<> QtVideoPlayer::setVolume(double volume) {
 
 QCoro::Task<> QtVideoPlayer::setLooping(bool looping) {
     if (isReleased()) {
-        throw VideoPlayerError("the player was released");
+        throw VideoPlayerError(kReleased);
     }
     m_player->setLoops(looping ? QMediaPlayer::Infinite : QMediaPlayer::Once);
     co_return;
@@ -81,7 +103,7 @@ QCoro::Task<> QtVideoPlayer::setLooping(bool looping) {
 
 QCoro::Task<> QtVideoPlayer::play() {
     if (isReleased() || !isInitialized()) {
-        throw VideoPlayerError("the player is not initialised");
+        throw VideoPlayerError("el reproductor no está listo");
     }
     if (position() >= duration()) {
         m_player->setPosition(0);
@@ -103,7 +125,7 @@ void QtVideoPlayer::release() {
     m_audio->deleteLater();
     // Last: a waiter resumes inside this call and may do anything.
     if (m_opening) {
-        m_opening->fail(failure(QStringLiteral("the player was released")));
+        m_opening->fail(failure(QString::fromUtf8(kReleased)));
     }
 }
 
@@ -130,14 +152,14 @@ void QtVideoPlayer::onMediaStatus(QMediaPlayer::MediaStatus status) {
     }
 }
 
-void QtVideoPlayer::onError(QMediaPlayer::Error /*error*/, const QString& text) {
+void QtVideoPlayer::onError(QMediaPlayer::Error error, const QString& text) {
+    qCDebug(lcVideo).nospace().noquote() << m_source.fileName() << ": " << text;
     if (m_opening && !m_opening->isSettled()) {
-        m_opening->fail(
-            failure(text.isEmpty() ? QStringLiteral("the media cannot be played") : text));
+        m_opening->fail(failure(reasonOf(error)));
         return;
     }
     if (isInitialized()) {
-        setErrorState(text);
+        setErrorState(reasonOf(error));
         notifyListeners();
     }
 }

@@ -15,7 +15,8 @@ public:
 using TimerHandle = std::unique_ptr<Timer>;
 
 // Where every timer of the player comes from. Production uses Qt timers on the
-// event loop; tests install a manual scheduler and advance time by hand.
+// event loop; tests install a manual scheduler (PlayerHooks) and advance time
+// by hand.
 class Scheduler {
 public:
     virtual ~Scheduler() = default;
@@ -25,10 +26,8 @@ public:
     [[nodiscard]] virtual TimerHandle periodic(std::chrono::milliseconds period,
                                                std::function<void()> callback) = 0;
 
-    // The scheduler of the process: the installed one, else Qt timers.
+    // The scheduler of the process: the installed one (PlayerHooks), else Qt timers.
     static Scheduler& current();
-    // Installs `scheduler` (not owned) for the process; nullptr returns to Qt timers.
-    static void install(Scheduler* scheduler);
 };
 
 }  // namespace pantalla

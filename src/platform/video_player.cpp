@@ -1,19 +1,11 @@
 #include "platform/video_player.h"
 
+#include "platform/player_hooks.h"
 #include "platform/qt_video_player.h"
 
 #include <algorithm>
 
 namespace pantalla {
-
-namespace {
-
-VideoPlayer::Factory& installedFactory() {
-    static VideoPlayer::Factory factory;
-    return factory;
-}
-
-}  // namespace
 
 void VideoPlayerDeleter::operator()(VideoPlayer* player) const {
     player->release();
@@ -21,14 +13,10 @@ void VideoPlayerDeleter::operator()(VideoPlayer* player) const {
 }
 
 VideoPlayerPtr VideoPlayer::create(const QUrl& source) {
-    if (installedFactory()) {
-        return installedFactory()(source);
+    if (const auto& factory = PlayerHooks::current().videoPlayers) {
+        return factory(source);
     }
     return VideoPlayerPtr(new QtVideoPlayer(source));
-}
-
-void VideoPlayer::setFactory(Factory factory) {
-    installedFactory() = std::move(factory);
 }
 
 void VideoPlayer::attachListener(QObject* listener, std::function<void()> callback) {

@@ -48,10 +48,9 @@ public:
     using Factory = std::function<VideoPlayerPtr(const QUrl& source)>;
     using Microseconds = std::chrono::microseconds;
 
-    // A new player for `source` (a file URL or a network address).
+    // A new player for `source` (a file URL or a network address), made by the
+    // installed factory (PlayerHooks), else by QtMultimedia.
     [[nodiscard]] static VideoPlayerPtr create(const QUrl& source);
-    // Replaces how players are made (tests); an empty factory restores QtMultimedia.
-    static void setFactory(Factory factory);
 
     // Opens the media. Finishes once its duration and natural size are known and
     // the player reports itself initialised at position 0; throws VideoPlayerError

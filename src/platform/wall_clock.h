@@ -7,15 +7,13 @@
 namespace pantalla {
 
 // Where the player reads the local date and time. Tests install a source that
-// follows their virtual time.
+// follows their virtual time (PlayerHooks).
 class WallClock {
 public:
     using Source = std::function<QDateTime()>;
 
+    // The installed source's time, else the system clock's.
     [[nodiscard]] static QDateTime now();
-    // Installs `source` for the process; an empty source restores the system clock.
-    // Returns the source that was installed before.
-    static Source install(Source source);
 };
 
 }  // namespace pantalla

@@ -1,6 +1,6 @@
 #include "platform/x11_screen_saver.h"
 
-#include "platform/console.h"
+#include "platform/log_categories.h"
 
 #include <QGuiApplication>
 
@@ -93,12 +93,13 @@ void suspendX11ScreenSaverWhileRunning() {
         return;
     }
     if (platform != u"xcb"_s) {
-        Console::writeLine(kCannot + u"la pantalla no es de un servidor X ("_s + platform + u")"_s);
+        qCWarning(lcPlayer).noquote()
+            << kCannot + u"la pantalla no es de un servidor X ("_s + platform + u")"_s;
         return;
     }
     held = std::make_unique<X11ScreenSaverSuspension>();
     if (const QString failure = held->failure(); !failure.isEmpty()) {
-        Console::writeLine(failure);
+        qCWarning(lcPlayer).noquote() << failure;
         held.reset();
     }
 }

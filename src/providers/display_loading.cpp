@@ -3,11 +3,10 @@
 #include "providers/display_provider.h"
 
 #include "models/object_reader.h"
-#include "platform/diagnostic_log.h"
 #include "platform/log_categories.h"
 #include "providers/media_prefetch.h"
-#include "services/api_service.h"
 #include "services/kept_display.h"
+#include "services/media_store.h"
 #include "services/service_error.h"
 
 #include <QPointer>
@@ -17,9 +16,8 @@ namespace pantalla {
 namespace {
 
 void reportPairingFailure(const QString& displayId, const std::exception& error) {
-    DiagnosticLog::instance().report(
-        lcPairing(),
-        QStringLiteral("la pantalla %1 no se pudo enlazar: %2").arg(displayId, failureText(error)));
+    qCWarning(lcPairing).noquote() << QStringLiteral("la pantalla %1 no se pudo enlazar: %2")
+                                          .arg(displayId, failureText(error));
 }
 
 // Touches nothing of the holder, which may be gone before the disk is done.
@@ -30,9 +28,8 @@ QCoro::Task<bool> keepDisplay(QThreadPool& lane, QString path, QString displayId
                                    std::move(document));
         co_return true;
     } catch (const std::exception& error) {
-        DiagnosticLog::instance().report(
-            lcCache(),
-            QStringLiteral("no se pudo guardar la última pantalla: %1").arg(failureText(error)));
+        qCWarning(lcCache).noquote()
+            << QStringLiteral("no se pudo guardar la última pantalla: %1").arg(failureText(error));
     }
     co_return false;
 }
@@ -66,7 +63,7 @@ QCoro::Task<void> DisplayProvider::loadDisplay(QString displayId, bool silent) {
     std::optional<QString> failure;
     nlohmann::json document;
     try {
-        document = co_await service().fetchDisplay(displayId);
+        document = co_await content().fetchDisplay(displayId);
         display = std::make_shared<Display>(Display::fromJson(document));
     } catch (const std::exception& error) {
         failure = failureText(error);
@@ -82,7 +79,7 @@ QCoro::Task<void> DisplayProvider::loadDisplay(QString displayId, bool silent) {
         co_return;  // the load under way brings this same document, and ends the load
     }
     const quint64 ticket = beginLoad(document);
-    LoadResult result = co_await prefetchMedia(service(), display, PrefetchMode::carryOn);
+    LoadResult result = co_await prefetchMedia(media(), display, PrefetchMode::carryOn);
     if (!self || !isUnderWay(ticket)) {
         co_return;  // a newer document took over
     }
@@ -99,9 +96,8 @@ QCoro::Task<void> DisplayProvider::failLoad(QString displayId, QString failure, 
         co_return;
     }
     m_errorMessage = failure;
-    DiagnosticLog::instance().report(
-        lcNetwork(),
-        QStringLiteral("no se pudo cargar la pantalla %1: %2").arg(displayId, failure));
+    qCWarning(lcNetwork).noquote()
+        << QStringLiteral("no se pudo cargar la pantalla %1: %2").arg(displayId, failure);
     // A load still under way ends the loading itself.
     m_isLoading = m_isLoading && m_loadUnderWay.has_value();
     notify();
@@ -111,15 +107,15 @@ QCoro::Task<void> DisplayProvider::failLoad(QString displayId, QString failure, 
 QCoro::Task<void> DisplayProvider::afterShown(QString displayId, LoadResult result,
                                               nlohmann::json document) {
     const QPointer<DisplayProvider> self(this);
-    service().checkCachedCopies(result.mediaUrls);
+    media().checkCachedCopies(result.mediaUrls);
     if (!result.allCached) {
         co_return;
     }
-    service().pruneCache(result.cachedPaths);
+    media().pruneCache(result.cachedPaths);
     // Written only when it changed: the refresh comes every minute for months.
     KeptCopy copy{displayId, std::move(document)};
     if (m_keptDisplayPath && m_lastKept != copy) {
-        const bool kept = co_await keepDisplay(service().disk().writes(), *m_keptDisplayPath,
+        const bool kept = co_await keepDisplay(media().disk().writes(), *m_keptDisplayPath,
                                                displayId, copy.document);
         if (kept && self) {
             m_lastKept = std::move(copy);
@@ -135,7 +131,7 @@ QCoro::Task<bool> DisplayProvider::showKeptDisplay(QString displayId, QString fa
     auto read = [path = *m_keptDisplayPath, displayId] {
         return KeptDisplay::read(path, displayId);
     };
-    const std::optional<nlohmann::json> document = co_await service().disk().run(std::move(read));
+    const std::optional<nlohmann::json> document = co_await media().disk().run(std::move(read));
     if (!self || !document) {
         co_return false;
     }
@@ -145,15 +141,15 @@ QCoro::Task<bool> DisplayProvider::showKeptDisplay(QString displayId, QString fa
     } catch (const std::exception&) {
         co_return false;  // a copy this player can no longer read is no copy
     }
-    const bool allCached = co_await useCachedMedia(service(), *display);
+    const bool allCached = co_await useCachedMedia(media(), *display);
     if (!self || !allCached) {
         co_return false;
     }
     m_lastKept = KeptCopy{displayId, *document};
-    DiagnosticLog::instance().report(
-        lcNetwork(), QStringLiteral("sin servicio al arrancar, se muestra la última pantalla "
-                                    "guardada de %1: %2")
-                         .arg(displayId, failure));
+    qCWarning(lcNetwork).noquote()
+        << QStringLiteral(
+               "sin servicio al arrancar, se muestra la última pantalla guardada de %1: %2")
+               .arg(displayId, failure);
     showDisplay(std::move(display));
     co_return true;
 }
@@ -162,7 +158,7 @@ QCoro::Task<bool> DisplayProvider::loadInitialDisplay(QString displayId) {
     const QPointer<DisplayProvider> self(this);
     std::optional<nlohmann::json> document;
     try {
-        document = co_await service().fetchDisplay(displayId);
+        document = co_await content().fetchDisplay(displayId);
     } catch (const std::exception& error) {
         // The pairing poll asks again on its next tick.
         reportPairingFailure(displayId, error);
@@ -188,7 +184,7 @@ QCoro::Task<bool> DisplayProvider::loadInitialDisplay(QString displayId) {
     }
     const quint64 ticket = beginLoad(*document);
     const LoadResult result =
-        co_await prefetchMedia(service(), display, PrefetchMode::stopAtFirstFailure);
+        co_await prefetchMedia(media(), display, PrefetchMode::stopAtFirstFailure);
     if (!self || !isUnderWay(ticket)) {
         co_return false;
     }

@@ -4,31 +4,11 @@
 
 namespace pantalla {
 
-namespace {
-
-DisplayProvider::Factory& installedFactory() {
-    static DisplayProvider::Factory factory;
-    return factory;
-}
-
-}  // namespace
-
-DisplayProvider::DisplayProvider(ApiService* service, QObject* parent)
-    : QObject(parent), m_service(service) {}
-
-DisplayProvider* DisplayProvider::create(QQmlEngine* /*engine*/, QJSEngine* /*scriptEngine*/) {
-    if (const auto& factory = installedFactory()) {
-        return factory();
-    }
-    return new DisplayProvider(nullptr);
-}
-
-void DisplayProvider::setFactory(Factory factory) {
-    installedFactory() = std::move(factory);
-}
+DisplayProvider::DisplayProvider(ContentClient* content, MediaStore* media, QObject* parent)
+    : QObject(parent), m_content(content), m_media(media) {}
 
 QUrl DisplayProvider::mediaBaseUrl() const {
-    return m_service ? m_service->addresses().mediaBaseUrl : QUrl();
+    return m_media ? m_media->baseUrl() : QUrl();
 }
 
 void DisplayProvider::showDisplay(std::shared_ptr<Display> display) {
@@ -39,11 +19,18 @@ void DisplayProvider::showDisplay(std::shared_ptr<Display> display) {
     notify();
 }
 
-ApiService& DisplayProvider::service() const {
-    if (!m_service) {
+ContentClient& DisplayProvider::content() const {
+    if (!m_content) {
         throw std::logic_error("DisplayProvider sin servicio de contenidos");
     }
-    return *m_service;
+    return *m_content;
+}
+
+MediaStore& DisplayProvider::media() const {
+    if (!m_media) {
+        throw std::logic_error("DisplayProvider sin almacén de medios");
+    }
+    return *m_media;
 }
 
 }  // namespace pantalla

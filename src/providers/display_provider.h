@@ -2,7 +2,8 @@
 
 #include "models/display.h"
 #include "providers/media_prefetch.h"
-#include "services/api_service.h"
+#include "services/content_client.h"
+#include "services/media_store.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QObject>
@@ -11,19 +12,17 @@
 
 #include <QCoroTask>
 
-#include <functional>
 #include <memory>
 #include <optional>
-
-class QQmlEngine;
-class QJSEngine;
 
 namespace pantalla {
 
 // Holds the display on show, whether a load is under way and the text of the
 // last failed load, and tells its listeners (`changed`) when that state changes.
 // Views that bind to its properties are subscribed; C++ routines that read it
-// once are not. Its loads go through the content-service client it is given.
+// once are not. Its loads fetch documents through the content client and media
+// through the media store it is given. The application makes one and hands it
+// to the views.
 //
 // Loads are ordered: a load puts its display on show only once its media are
 // in, in one change, so no view reads a display before it is announced. At most
@@ -33,27 +32,16 @@ namespace pantalla {
 class DisplayProvider : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    QML_SINGLETON
+    QML_UNCREATABLE("The application makes the holder and hands it to the views")
     Q_PROPERTY(bool hasDisplay READ hasDisplay NOTIFY changed FINAL)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed FINAL)
     Q_PROPERTY(bool hasError READ hasError NOTIFY changed FINAL)
     Q_PROPERTY(QString errorMessage READ errorMessageText NOTIFY changed FINAL)
 
 public:
-    using Factory = std::function<DisplayProvider*()>;
-
-    // Not default-constructible on purpose: QML then makes it through `create`.
-    // Without a `service` every load fails.
-    explicit DisplayProvider(ApiService* service, QObject* parent = nullptr);
-
-    // The root registry: the engine asks this on the first lookup and owns the
-    // result. The engine makes QML singletons itself, so the application hands
-    // in how to make the holder (with its service) through `setFactory`: the
-    // one process-wide seam the platform forces here. Without a factory the
-    // holder has no service.
-    static DisplayProvider* create(QQmlEngine* engine, QJSEngine* scriptEngine);
-    // Replaces how the holder is made; an empty factory restores the default.
-    static void setFactory(Factory factory);
+    // A holder without the two (a test's, which is handed its state) fails
+    // every load; without a media store, media is read from no address.
+    DisplayProvider(ContentClient* content, MediaStore* media, QObject* parent = nullptr);
 
     // Keeps a copy of each display that loads with all its media cached at
     // `path`, and shows that copy when the first load at start fails.
@@ -101,8 +89,9 @@ protected:
     void notify() { Q_EMIT changed(); }
 
 private:
-    // The service the loads go through; throws when there is none.
-    [[nodiscard]] ApiService& service() const;
+    // The clients the loads go through; each throws when there is none.
+    [[nodiscard]] ContentClient& content() const;
+    [[nodiscard]] MediaStore& media() const;
     // Marks a load of `document` as the one under way; answers its ticket.
     quint64 beginLoad(const nlohmann::json& document);
     // Whether the load with `ticket` is still the one under way.
@@ -117,7 +106,8 @@ private:
     // of `displayId` when there is one with all its media cached.
     QCoro::Task<bool> showKeptDisplay(QString displayId, QString failure);
 
-    QPointer<ApiService> m_service;
+    QPointer<ContentClient> m_content;
+    QPointer<MediaStore> m_media;
     std::shared_ptr<Display> m_display;
     bool m_isLoading = false;
     std::optional<QString> m_errorMessage;

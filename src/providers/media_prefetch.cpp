@@ -1,21 +1,12 @@
 #include "providers/media_prefetch.h"
 
-#include "platform/diagnostic_log.h"
-#include "services/api_service.h"
+#include "platform/log_categories.h"
 #include "services/service_error.h"
 
 #include <QHash>
 #include <QPointer>
 
 namespace pantalla {
-
-namespace {
-
-QString mediaBaseOf(const ApiService& service) {
-    return service.addresses().mediaBaseUrl.toString();
-}
-
-}  // namespace
 
 QStringList mediaUrlsOf(const Display& display, const QString& mediaBase) {
     QStringList urls;
@@ -32,12 +23,12 @@ QStringList mediaUrlsOf(const Display& display, const QString& mediaBase) {
     return urls;
 }
 
-QCoro::Task<LoadResult> prefetchMedia(ApiService& service, std::shared_ptr<Display> display,
+QCoro::Task<LoadResult> prefetchMedia(MediaStore& store, std::shared_ptr<Display> display,
                                       PrefetchMode mode) {
-    const QPointer<ApiService> alive(&service);
-    const QString mediaBase = mediaBaseOf(service);
+    const QPointer<MediaStore> alive(&store);
+    const QString mediaBase = store.baseUrl().toString();
     LoadResult result{display, {}, mediaUrlsOf(*display, mediaBase), true};
-    QHash<QString, QString> copies = co_await service.cachedCopies(result.mediaUrls);
+    QHash<QString, QString> copies = co_await store.cachedCopies(result.mediaUrls);
     QSet<QString> failed;
     for (const TemplateSection& section : display->template_.sections) {
         for (ElementItem& element : section.playlist->elements) {
@@ -47,12 +38,11 @@ QCoro::Task<LoadResult> prefetchMedia(ApiService& service, std::shared_ptr<Displ
             const QString url = mediaBase + element.value;
             if (!copies.contains(url) && !failed.contains(url) && alive) {
                 try {
-                    copies.insert(url, co_await service.downloadToTemp(url));
+                    copies.insert(url, co_await store.downloadToTemp(url));
                 } catch (const std::exception& error) {
                     failed.insert(url);
-                    DiagnosticLog::instance().write(QStringLiteral("Error descargando ") +
-                                                    element.value + QStringLiteral(": ") +
-                                                    failureText(error));
+                    qCWarning(lcPlayer).nospace().noquote()
+                        << "Error descargando " << element.value << ": " << failureText(error);
                 }
             }
             if (const auto copy = copies.constFind(url); copy != copies.cend()) {
@@ -69,10 +59,10 @@ QCoro::Task<LoadResult> prefetchMedia(ApiService& service, std::shared_ptr<Displ
     co_return result;
 }
 
-QCoro::Task<bool> useCachedMedia(ApiService& service, Display& display) {
-    const QString mediaBase = mediaBaseOf(service);
+QCoro::Task<bool> useCachedMedia(MediaStore& store, Display& display) {
+    const QString mediaBase = store.baseUrl().toString();
     const QStringList urls = mediaUrlsOf(display, mediaBase);
-    const QHash<QString, QString> copies = co_await service.cachedCopies(urls);
+    const QHash<QString, QString> copies = co_await store.cachedCopies(urls);
     for (const TemplateSection& section : display.template_.sections) {
         for (ElementItem& element : section.playlist->elements) {
             if (!hasMediaFile(element)) {

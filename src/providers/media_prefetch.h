@@ -1,7 +1,7 @@
 #pragma once
 
 #include "models/display.h"
-#include "services/api_service.h"
+#include "services/media_store.h"
 
 #include <QCoroTask>
 #include <QSet>
@@ -33,14 +33,14 @@ struct LoadResult {
 // cache, found with one look on the disk worker and no request, then downloads
 // the others one at a time, in document order. A failed address writes one
 // line "Error descargando <value>: <failure>" to the diagnostic log, however
-// many elements name it. `service` may go meanwhile: the rest then counts as
+// many elements name it. `store` may go meanwhile: the rest then counts as
 // not cached.
-[[nodiscard]] QCoro::Task<LoadResult> prefetchMedia(ApiService& service,
+[[nodiscard]] QCoro::Task<LoadResult> prefetchMedia(MediaStore& store,
                                                     std::shared_ptr<Display> display,
                                                     PrefetchMode mode);
 
 // Points every picture and video of `display` at its copy in the media cache,
 // without asking the media store; answers false when one copy is missing.
-[[nodiscard]] QCoro::Task<bool> useCachedMedia(ApiService& service, Display& display);
+[[nodiscard]] QCoro::Task<bool> useCachedMedia(MediaStore& store, Display& display);
 
 }  // namespace pantalla

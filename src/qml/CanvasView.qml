@@ -6,6 +6,8 @@ import Pantalla
 Item {
     id: canvas
 
+    required property DisplayProvider holder
+
     objectName: "canvas"
     anchors.fill: parent
     clip: true
@@ -17,7 +19,7 @@ Item {
 
     CanvasLayout {
         id: layout
-        provider: DisplayProvider
+        provider: canvas.holder
         availableSize: Qt.size(canvas.width, canvas.height)
     }
 
@@ -28,6 +30,8 @@ Item {
         delegate: SectionPlayer {
             required property rect rect
             required playlist
+            required mediaBaseUrl
+            required vertical
 
             x: rect.x
             y: rect.y

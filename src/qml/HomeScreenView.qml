@@ -1,28 +1,22 @@
 import QtQuick
 import Pantalla
 
-// The home screen: one of its four views, as the screen's state chooses.
+// The home screen: one of its four views, as its controller (`screen`) chooses.
 HomeScreenItem {
-    id: item
+    id: home
 
-    required property url pairingBaseUrl
+    required screen
 
     objectName: "homeScreen"
-    screen: controller
-
-    HomeScreen {
-        id: controller
-        provider: DisplayProvider
-        pairingBaseUrl: item.pairingBaseUrl
-    }
 
     // Its components stay unbound: Qt 6.4's Loader refuses a bound component
-    // in a view that is not the root of its window.
+    // in a view that is not the root of its window. What the Loader makes sees
+    // the Loader's own properties first, so "item" could not name this view.
     Loader {
         objectName: "homeScreenView"
         anchors.fill: parent
         sourceComponent: {
-            switch (controller.view) {
+            switch (home.screen.view) {
             case HomeScreen.Loading:
                 return loadingView;
             case HomeScreen.ErrorSplash:
@@ -47,13 +41,15 @@ HomeScreenItem {
 
     Component {
         id: canvas
-        CanvasView {}
+        CanvasView {
+            holder: home.screen.provider
+        }
     }
 
     Component {
         id: pairingView
         PairingView {
-            address: controller.pairingAddress
+            address: home.screen.pairingAddress
         }
     }
 }

@@ -1,23 +1,24 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Pantalla
 
 // The root: the rotated home screen in the application's window. The
-// application sets the title and the pairing page's address.
+// application makes the display holder and the home screen's controller, and
+// hands them in with the title.
 ApplicationWindow {
     id: window
 
-    required property url pairingBaseUrl
+    required property DisplayProvider holder
+    required property HomeScreen home
 
     visible: false // shown by the application, full screen or in a window
 
     RotatedScreenWrapper {
         anchors.fill: parent
-        provider: DisplayProvider
+        provider: window.holder
 
         HomeScreenView {
-            pairingBaseUrl: window.pairingBaseUrl
+            screen: window.home
         }
     }
 }

@@ -6,8 +6,6 @@ import Pantalla
 SeccionWidget {
     id: player
 
-    provider: DisplayProvider
-
     Image {
         objectName: "picture"
         anchors.fill: parent

@@ -144,13 +144,20 @@ QVariant CanvasLayout::data(const QModelIndex& index, int role) const {
             return m_rects[row];
         case PlaylistRole:
             return QVariant::fromValue(PlaylistRef{m_display->template_.sections[row].playlist});
+        case MediaBaseUrlRole:
+            return m_provider ? m_provider->mediaBaseUrl() : QUrl();
+        case VerticalRole:
+            return m_display->template_.isVertical;
         default:
             return {};
     }
 }
 
 QHash<int, QByteArray> CanvasLayout::roleNames() const {
-    return {{RectRole, "rect"}, {PlaylistRole, "playlist"}};
+    return {{RectRole, "rect"},
+            {PlaylistRole, "playlist"},
+            {MediaBaseUrlRole, "mediaBaseUrl"},
+            {VerticalRole, "vertical"}};
 }
 
 }  // namespace pantalla

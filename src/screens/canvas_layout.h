@@ -36,7 +36,9 @@ struct SectionBox {
 [[nodiscard]] std::vector<QRectF> layoutSections(const std::vector<TemplateSection>& sections,
                                                  QSizeF available);
 
-// The canvas's list of sections, one row per section player. Rows are matched to
+// The canvas's list of sections, one row per section player, with all a player
+// needs: its place, its playlist, the media store's address and whether the
+// template stands on its side. Rows are matched to
 // sections by position: after a new display, row i carries the section now at
 // position i (so its player keeps playing with the new playlist), new positions
 // are inserted and vanished ones removed.
@@ -49,7 +51,7 @@ class CanvasLayout : public QAbstractListModel {
                    availableSizeChanged FINAL)
 
 public:
-    enum Role { RectRole = Qt::UserRole + 1, PlaylistRole };
+    enum Role { RectRole = Qt::UserRole + 1, PlaylistRole, MediaBaseUrlRole, VerticalRole };
 
     explicit CanvasLayout(QObject* parent = nullptr);
 

@@ -1,8 +1,5 @@
 #include "screens/home_screen.h"
 
-#include "platform/console.h"
-#include "platform/diagnostic_log.h"
-#include "platform/keep_awake.h"
 #include "platform/log_categories.h"
 #include "platform/random_uuid.h"
 #include "services/service_error.h"
@@ -26,26 +23,17 @@ HomeScreen::View viewFor(bool isLoading, bool hasError, bool hasDisplay, bool is
     return isLinked ? HomeScreen::View::Canvas : HomeScreen::View::Pairing;
 }
 
-HomeScreen::HomeScreen(QObject* parent) : QObject(parent) {}
-
-HomeScreen::~HomeScreen() {
-    dispose();
-}
-
-void HomeScreen::setProvider(DisplayProvider* provider) {
-    if (!subscribe(m_provider, provider, this, &HomeScreen::scheduleViewChoice)) {
-        return;
-    }
-    Q_EMIT providerChanged();
+HomeScreen::HomeScreen(DisplayProvider& provider, QUrl pairingBaseUrl, KeepAwake keepAwake,
+                       QObject* parent)
+    : QObject(parent),
+      m_pairingBaseUrl(std::move(pairingBaseUrl)),
+      m_keepAwake(std::move(keepAwake)) {
+    subscribe(m_provider, &provider, this, &HomeScreen::scheduleViewChoice);
     chooseView();
 }
 
-void HomeScreen::setPairingBaseUrl(const QUrl& url) {
-    if (url != m_pairingBaseUrl) {
-        m_pairingBaseUrl = url;
-        Q_EMIT pairingBaseUrlChanged();
-        Q_EMIT pairingAddressChanged();
-    }
+HomeScreen::~HomeScreen() {
+    dispose();
 }
 
 // The identifier is one path segment, escaped like the content service's address,
@@ -56,7 +44,9 @@ QString HomeScreen::pairingAddress() const {
 }
 
 void HomeScreen::initLoad() {
-    keepDisplayAwake();
+    if (m_keepAwake) {
+        m_keepAwake();
+    }
     m_refreshTimer = Scheduler::current().periodic(kRefreshPeriod, [this] { refreshSilently(); });
 }
 
@@ -78,7 +68,7 @@ QCoro::Task<void> HomeScreen::startAfterFirstFrame() {
         co_await lookUpProvider().loadDisplay(*stored, false);
     } catch (const std::exception& error) {
         // The screen stays as it started; the refresh keeps reading the store.
-        Console::writeLine(failureText(error));
+        qCWarning(lcConsole).nospace().noquote() << failureText(error);
     }
 }
 
@@ -106,7 +96,7 @@ QCoro::Task<void> HomeScreen::pollPairing() {
         m_pairingTimer.reset();
         co_await storeDisplayId();
     } catch (const std::exception& error) {
-        Console::writeLine(failureText(error));
+        qCWarning(lcConsole).nospace().noquote() << failureText(error);
     }
 }
 
@@ -132,7 +122,7 @@ QCoro::Task<void> HomeScreen::refreshSilently() {
             }
         }
     } catch (const std::exception& error) {
-        Console::writeLine(failureText(error));
+        qCWarning(lcConsole).nospace().noquote() << failureText(error);
     }
 }
 
@@ -150,8 +140,8 @@ QCoro::Task<void> HomeScreen::storeDisplayId() {
             const QString text =
                 u"el identificador %1 no quedó guardado; se intentará de nuevo "
                 u"en cada actualización: %2"_s;
-            DiagnosticLog::instance().report(
-                lcPairing(), text.arg(m_displayId, QString::fromUtf8(error.what())));
+            qCWarning(lcPairing).noquote()
+                << text.arg(m_displayId, QString::fromUtf8(error.what()));
         }
     }
 }

@@ -10,20 +10,21 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 
 namespace pantalla {
 
 // The program's only screen, as decisions: it keeps the display awake, resumes
 // the stored display or pairs a new one through a QR code, and once linked
 // reloads the display silently every minute. `view` says which of the four
-// views is on show; HomeScreenItem starts it and the views draw it.
+// views is on show; HomeScreenItem starts it and the views draw it. The
+// application makes it with the display holder it loads through.
 class HomeScreen : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(pantalla::DisplayProvider* provider READ provider WRITE setProvider NOTIFY
-                   providerChanged FINAL)
-    Q_PROPERTY(QUrl pairingBaseUrl READ pairingBaseUrl WRITE setPairingBaseUrl NOTIFY
-                   pairingBaseUrlChanged FINAL)
+    QML_UNCREATABLE("The application makes the home screen's controller")
+    Q_PROPERTY(pantalla::DisplayProvider* provider READ provider CONSTANT FINAL)
+    Q_PROPERTY(QUrl pairingBaseUrl READ pairingBaseUrl CONSTANT FINAL)
     Q_PROPERTY(bool isLinked READ isLinked NOTIFY isLinkedChanged FINAL)
     Q_PROPERTY(QString displayId READ displayId NOTIFY displayIdChanged FINAL)
     Q_PROPERTY(QString pairingAddress READ pairingAddress NOTIFY pairingAddressChanged FINAL)
@@ -36,15 +37,18 @@ public:
     static constexpr std::chrono::milliseconds kPairingPeriod{6000};
     static constexpr std::chrono::milliseconds kRefreshPeriod{60000};
 
-    explicit HomeScreen(QObject* parent = nullptr);
+    // Asks the system to keep the display on; called once, at start-up.
+    using KeepAwake = std::function<void()>;
+
+    // Loads through `provider`; shows the pairing page under `pairingBaseUrl`.
+    HomeScreen(DisplayProvider& provider, QUrl pairingBaseUrl, KeepAwake keepAwake,
+               QObject* parent = nullptr);
     ~HomeScreen() override;
     HomeScreen(const HomeScreen&) = delete;
     HomeScreen& operator=(const HomeScreen&) = delete;
 
     [[nodiscard]] DisplayProvider* provider() const { return m_provider; }
-    void setProvider(DisplayProvider* provider);
     [[nodiscard]] const QUrl& pairingBaseUrl() const { return m_pairingBaseUrl; }
-    void setPairingBaseUrl(const QUrl& url);
     [[nodiscard]] bool isLinked() const { return m_isLinked; }
     [[nodiscard]] QString displayId() const { return m_displayId; }
     // The pairing page's address for `displayId`, as the QR code shows it.
@@ -65,8 +69,6 @@ public:
     void dispose();
 
 Q_SIGNALS:
-    void providerChanged();
-    void pairingBaseUrlChanged();
     void isLinkedChanged();
     void displayIdChanged();
     void pairingAddressChanged();
@@ -82,6 +84,7 @@ private:
 
     QPointer<DisplayProvider> m_provider;
     QUrl m_pairingBaseUrl;
+    KeepAwake m_keepAwake;
     bool m_isLinked = false;
     QString m_displayId;
     View m_view = View::Pairing;

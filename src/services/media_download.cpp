@@ -123,7 +123,7 @@ QCoro::Task<void> MediaDownload::transfer() const {
     const bool cached = copy.exists;
     const CacheValidators& held = copy.validators;
     if (!m_network) {
-        throw TransportError(QStringLiteral("cancelada: ") + m_url);
+        throw TransportError(cancelledRequestText(m_url));
     }
     BackgroundFileWriter file(m_path, m_disk->writes());
     std::exception_ptr failure;

@@ -27,6 +27,11 @@ public:
     explicit TransportError(const QString& detail) : std::runtime_error(detail.toStdString()) {}
 };
 
+// The failure of a request whose network client went before it was sent.
+[[nodiscard]] inline QString cancelledRequestText(const QString& url) {
+    return QStringLiteral("cancelada: ") + url;
+}
+
 // A body went past the size bound of its transfer, which was given up there.
 class BodyTooLarge : public std::runtime_error {
 public:

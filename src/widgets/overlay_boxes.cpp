@@ -1,6 +1,6 @@
 #include "widgets/overlay_boxes.h"
 
-#include "platform/console.h"
+#include "platform/log_categories.h"
 #include "widgets/color_text.h"
 
 #include <QTextLayout>
@@ -72,8 +72,8 @@ std::vector<OverlayBox> buildOverlays(
             box.text = overlay.text;
             box.color = parseColor(overlay.color);
             box.font = overlayFont(overlay);
-            Console::writeLine(overlay.color);
-            Console::writeLine(overlay.backgroundColor);
+            qCInfo(lcConsole).nospace().noquote() << overlay.color;
+            qCInfo(lcConsole).nospace().noquote() << overlay.backgroundColor;
             const QSizeF measured = measureText(overlay.text, box.font);
             box.backgroundColor = parseColor(overlay.backgroundColor);
             box.size = QSizeF(measured.width() + 2 * kOverlayMargin, measured.height());

@@ -7,9 +7,22 @@ namespace pantalla {
 SeccionWidget::SeccionWidget(QQuickItem* parent) : QQuickItem(parent) {
     setClip(true);
     connect(&m_cycle, &SectionCycle::playlistChanged, this, &SeccionWidget::playlistChanged);
-    connect(&m_cycle, &SectionCycle::providerChanged, this, &SeccionWidget::providerChanged);
     connect(&m_cycle, &SectionCycle::buildRequested, this, &SeccionWidget::requestBuild);
     connect(&m_cycle, &SectionCycle::secondCounted, this, &SeccionWidget::buildForCount);
+}
+
+void SeccionWidget::setMediaBaseUrl(const QUrl& url) {
+    if (url != m_cycle.mediaBaseUrl()) {
+        m_cycle.setMediaBaseUrl(url);
+        Q_EMIT mediaBaseUrlChanged();
+    }
+}
+
+void SeccionWidget::setVertical(bool vertical) {
+    if (vertical != m_cycle.isVertical()) {
+        m_cycle.setVertical(vertical);
+        Q_EMIT verticalChanged();
+    }
 }
 
 // The cycle goes first, while this item can still hear it.

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "providers/display_provider.h"
 #include "widgets/playlist_ref.h"
 #include "widgets/section_cycle.h"
 
@@ -10,16 +9,18 @@
 namespace pantalla {
 
 // The section player as placed on the canvas: the item that owns the section's
-// cycle and gives it what only an item knows. It starts the cycle once placed,
-// builds it at the next frame when it asks, hands it the section's size, and
-// disposes of it when taken off the screen. SectionPlayer.qml draws `cycle`.
+// cycle and gives it what only an item knows, and what the canvas's row of the
+// section carries (its playlist, the media store's address, the orientation). It starts the cycle
+// once placed, builds it at the next frame when it asks, hands it the section's size, and disposes
+// of it when taken off the screen. SectionPlayer.qml draws `cycle`.
 class SeccionWidget : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(pantalla::PlaylistRef playlist READ playlistRef WRITE setPlaylistRef NOTIFY
                    playlistChanged FINAL)
-    Q_PROPERTY(pantalla::DisplayProvider* provider READ provider WRITE setProvider NOTIFY
-                   providerChanged FINAL)
+    Q_PROPERTY(
+        QUrl mediaBaseUrl READ mediaBaseUrl WRITE setMediaBaseUrl NOTIFY mediaBaseUrlChanged FINAL)
+    Q_PROPERTY(bool vertical READ isVertical WRITE setVertical NOTIFY verticalChanged FINAL)
     Q_PROPERTY(pantalla::SectionCycle* cycle READ cycle CONSTANT FINAL)
 
 public:
@@ -30,13 +31,16 @@ public:
 
     [[nodiscard]] PlaylistRef playlistRef() const { return {m_cycle.playlist()}; }
     void setPlaylistRef(const PlaylistRef& playlist) { m_cycle.setPlaylist(playlist.playlist); }
-    [[nodiscard]] DisplayProvider* provider() const { return m_cycle.provider(); }
-    void setProvider(DisplayProvider* provider) { m_cycle.setProvider(provider); }
+    [[nodiscard]] QUrl mediaBaseUrl() const { return m_cycle.mediaBaseUrl(); }
+    void setMediaBaseUrl(const QUrl& url);
+    [[nodiscard]] bool isVertical() const { return m_cycle.isVertical(); }
+    void setVertical(bool vertical);
     [[nodiscard]] SectionCycle* cycle() { return &m_cycle; }
 
 Q_SIGNALS:
     void playlistChanged();
-    void providerChanged();
+    void mediaBaseUrlChanged();
+    void verticalChanged();
 
 protected:
     void componentComplete() override;

@@ -1,8 +1,6 @@
 #include "widgets/section_cycle.h"
 
 #include "models/display.h"
-#include "platform/console.h"
-#include "platform/diagnostic_log.h"
 #include "platform/log_categories.h"
 #include "widgets/media_source.h"
 
@@ -79,13 +77,19 @@ void SectionCycle::setSectionSize(QSizeF size) {
     }
 }
 
-void SectionCycle::setProvider(DisplayProvider* provider) {
-    // A disposed player may still be handed a holder; its builds do nothing.
-    if (!subscribe(m_provider, provider, this, &SectionCycle::requestBuild)) {
-        return;
+void SectionCycle::setMediaBaseUrl(const QUrl& url) {
+    if (url != m_mediaBaseUrl) {
+        m_mediaBaseUrl = url;
+        requestBuild();
     }
-    Q_EMIT providerChanged();
-    requestBuild();
+}
+
+void SectionCycle::setVertical(bool vertical) {
+    if (vertical != m_isVertical) {
+        m_isVertical = vertical;
+        Q_EMIT viewChanged();
+        requestBuild();
+    }
 }
 
 void SectionCycle::start() {
@@ -95,7 +99,6 @@ void SectionCycle::start() {
     m_started = true;
     m_overlayTimer = Scheduler::current().periodic(1s, [this] { tick(); });
     startTimerOrVideo();
-    refreshIsVertical();
     requestBuild();
 }
 
@@ -113,8 +116,8 @@ void SectionCycle::tick() {
             counted = true;
         }
     }
-    Console::writeLine(QString::number(m_elapsedSeconds));
-    Console::writeLine(QStringLiteral("=======") + QString::number(totalDuration()));
+    qCInfo(lcConsole).nospace().noquote() << m_elapsedSeconds;
+    qCInfo(lcConsole).nospace().noquote() << "=======" << totalDuration();
     if (counted) {
         Q_EMIT secondCounted();
     }
@@ -153,7 +156,7 @@ void SectionCycle::reset() {
     if (m_disposed) {
         return;
     }
-    Console::writeLine(kResetLine);
+    qCInfo(lcConsole).nospace().noquote() << kResetLine;
     m_videoFailed = false;
     setCycle(0, 0);
     startTimerOrVideo();
@@ -188,7 +191,6 @@ void SectionCycle::build() {
     if (elementCount() > 0 && static_cast<std::size_t>(m_currentIndex) >= elementCount()) {
         reset();
     }
-    refreshIsVertical();
     const ElementItem* element = currentElement();
     const ContentKind kind = contentKindOf(element);
     const QUrl picture =
@@ -211,27 +213,11 @@ void SectionCycle::dispose() {
     m_elementTimer.reset();
     m_overlayTimer.reset();
     releaseVideoPlayer();
-    if (m_provider) {
-        disconnect(m_provider, nullptr, this, nullptr);
-    }
 }
 
 void SectionCycle::requestBuild() {
     if (!m_disposed) {
         Q_EMIT buildRequested();
-    }
-}
-
-QUrl SectionCycle::mediaBaseUrl() const {
-    return m_provider ? m_provider->mediaBaseUrl() : QUrl();
-}
-
-void SectionCycle::refreshIsVertical() {
-    const auto display = m_provider ? m_provider->display() : nullptr;
-    const bool vertical = display != nullptr && display->template_.isVertical;
-    if (vertical != m_isVertical) {
-        m_isVertical = vertical;
-        Q_EMIT viewChanged();
     }
 }
 
@@ -271,7 +257,7 @@ std::vector<OverlayBox> SectionCycle::currentOverlayBoxes() {
 void SectionCycle::reportUnreadableColor(const QString& failure) {
     if (!m_reportedFailures.contains(failure)) {
         m_reportedFailures.insert(failure);
-        DiagnosticLog::instance().report(lcPlayback(), failure);
+        qCWarning(lcPlayback).noquote() << failure;
     }
 }
 

@@ -3,7 +3,6 @@
 #include "models/playlist.h"
 #include "platform/scheduler.h"
 #include "platform/video_player.h"
-#include "providers/display_provider.h"
 #include "widgets/overlay_box_model.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -84,8 +83,11 @@ public:
     // The setting handed over by the canvas; a new playlist takes effect at the next build.
     void setPlaylist(std::shared_ptr<const Playlist> playlist);
     [[nodiscard]] const std::shared_ptr<const Playlist>& playlist() const { return m_playlist; }
-    [[nodiscard]] DisplayProvider* provider() const { return m_provider; }
-    void setProvider(DisplayProvider* provider);
+    // Where media without a cached copy is read from: the media store's address.
+    [[nodiscard]] const QUrl& mediaBaseUrl() const { return m_mediaBaseUrl; }
+    void setMediaBaseUrl(const QUrl& url);
+    // Whether the display's template stands on its side, which turns a video's box.
+    void setVertical(bool vertical);
     // The section's box, which the overlays are placed in.
     void setSectionSize(QSizeF size);
     [[nodiscard]] QSizeF sectionSize() const { return m_sectionSize; }
@@ -128,7 +130,6 @@ public:
 
 Q_SIGNALS:
     void playlistChanged();
-    void providerChanged();
     void cycleChanged();
     void viewChanged();
     void precacheSourcesChanged();
@@ -161,18 +162,15 @@ private:
     void releaseVideoPlayer();
     void describeVideo();
     void requestBuild();
-    void refreshIsVertical();
     void setCycle(std::int64_t index, std::int64_t elapsed);
     [[nodiscard]] const ElementItem* currentElement() const;
-    // Where media without a cached copy is read from: the holder's media store.
-    [[nodiscard]] QUrl mediaBaseUrl() const;
     [[nodiscard]] std::size_t elementCount() const;
     [[nodiscard]] std::int64_t totalDuration() const;
     [[nodiscard]] std::vector<OverlayBox> currentOverlayBoxes();
     void reportUnreadableColor(const QString& failure);
 
     std::shared_ptr<const Playlist> m_playlist;
-    QPointer<DisplayProvider> m_provider;
+    QUrl m_mediaBaseUrl;
     QSizeF m_sectionSize;
 
     std::int64_t m_currentIndex = 0;

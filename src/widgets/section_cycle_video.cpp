@@ -2,7 +2,6 @@
 // handing it over, noticing its end or its breaking off, and letting go of players.
 #include "widgets/section_cycle.h"
 
-#include "platform/diagnostic_log.h"
 #include "platform/log_categories.h"
 #include "widgets/media_source.h"
 
@@ -17,9 +16,8 @@ QCoro::Task<> switchLoopingOff(VideoPlayer& player) {
     try {
         co_await player.setLooping(false);
     } catch (const std::exception& error) {
-        DiagnosticLog::instance().report(
-            lcVideo(),
-            QStringLiteral("no se pudo quitar la repetición: ") + QString::fromUtf8(error.what()));
+        qCWarning(lcVideo).noquote() << QStringLiteral("no se pudo quitar la repetición: ") +
+                                            QString::fromUtf8(error.what());
     }
 }
 
@@ -32,8 +30,7 @@ void SectionCycle::initVideoPlayer() {
 namespace {
 
 void reportVideoFailure(const QString& name, const QString& why) {
-    DiagnosticLog::instance().report(lcVideo(),
-                                     QStringLiteral("no se pudo reproducir %1: %2").arg(name, why));
+    qCWarning(lcVideo).noquote() << QStringLiteral("no se pudo reproducir %1: %2").arg(name, why);
 }
 
 }  // namespace

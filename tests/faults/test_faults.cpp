@@ -75,6 +75,7 @@ class FaultsTest : public QObject {
 private:
     PrivateTmpDir m_tmp;
     std::unique_ptr<VirtualTime> m_time;
+    std::unique_ptr<ClockAt> m_clock;
     QDateTime m_start;
     std::unique_ptr<LoopbackHttpServer> m_server;
     std::unique_ptr<FakeVideoPlayers> m_videos;
@@ -151,7 +152,8 @@ private Q_SLOTS:
         static int run = 0;
         m_time = std::make_unique<VirtualTime>();
         m_start = QDateTime(QDate(2026, 3, 2), QTime(9, 0));
-        WallClock::install([this] { return m_start.addMSecs(m_time->scheduler().now().count()); });
+        m_clock = std::make_unique<ClockAt>(
+            [this] { return m_start.addMSecs(m_time->scheduler().now().count()); });
         m_server = std::make_unique<LoopbackHttpServer>();
         m_server->respond(u"/media/red.png"_s, media(pngOf(Qt::red)));
         m_server->respond(u"/media/blue.png"_s, media(pngOf(Qt::blue)));
@@ -169,7 +171,7 @@ private Q_SLOTS:
         m_server.reset();
         DiagnosticLog::instance().flush();
         m_console.reset();
-        WallClock::install({});
+        m_clock.reset();
         m_time.reset();
         QDir(MediaCache::directory()).removeRecursively();
         QFile::remove(KeptDisplay::defaultPath());

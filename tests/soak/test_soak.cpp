@@ -1,4 +1,5 @@
 #include "platform/diagnostic_log.h"
+#include "platform/message_handler.h"
 #include "platform/wall_clock.h"
 #include "services/media_cache.h"
 #include "support/display_documents.h"
@@ -14,6 +15,8 @@
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <limits>
 
 #include <vector>
 
@@ -96,13 +99,14 @@ class SoakTest : public QObject {
 private:
     PrivateTmpDir m_tmp;
     std::unique_ptr<VirtualTime> m_time;
+    std::unique_ptr<ClockAt> m_clock;
     QDateTime m_start;
     std::unique_ptr<LoopbackHttpServer> m_server;
     std::unique_ptr<FakeVideoPlayers> m_videos;
     std::unique_ptr<PlayerInProcess> m_player;
     int m_consoleLines = 0;
     int m_mediaRequestsForgotten = 0;  // requests of pictures the store forgot
-    Console::Sink m_previousSink;
+    LogOutput::Sink m_previousSink;
     // Videos playing, each with the virtual time it started at.
     std::vector<std::pair<QPointer<FakeVideoPlayer>, std::chrono::milliseconds>> m_playing;
 
@@ -180,10 +184,12 @@ private Q_SLOTS:
     void initTestCase() {
         QVERIFY(m_tmp.isValid());
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_tmp.filePath(u"no-bus"_s).toUtf8());
-        m_previousSink = Console::installSink([this](const QString&) { ++m_consoleLines; });
+        installMessageHandler(ForeignMessages::forward);
+        m_previousSink = LogOutput::standardOutput().installSink(
+            [this](const LogLine& /*line*/) { ++m_consoleLines; });
         m_time = std::make_unique<VirtualTime>();
         m_start = QDateTime(QDate(2026, 3, 2), QTime(0, 0));
-        WallClock::install([this] { return m_start.addMSecs(now().count()); });
+        m_clock = std::make_unique<ClockAt>([this] { return m_start.addMSecs(now().count()); });
         m_server = std::make_unique<LoopbackHttpServer>();
         m_server->setKeepAlive(true);
         ScriptedResponse clip;
@@ -201,9 +207,9 @@ private Q_SLOTS:
         m_videos.reset();
         m_server.reset();
         DiagnosticLog::instance().flush();
-        WallClock::install({});
+        m_clock.reset();
         m_time.reset();
-        Console::installSink(std::move(m_previousSink));
+        LogOutput::standardOutput().installSink(std::move(m_previousSink));
         LocalStorageUtil::relocate({});
     }
 
@@ -216,12 +222,18 @@ private Q_SLOTS:
         for (int hour = 1; hour <= hours; ++hour) {
             const int linesBefore = m_consoleLines;
             const int requestsBefore = mediaRequests();
+            // The heap's floor over the hour's last minute: a refresh or a transfer
+            // under way at one moment is no growth, while a leak raises the floor.
+            std::size_t heapFloor = std::numeric_limits<std::size_t>::max();
             for (int second = 0; second < 3600; ++second) {
                 QVERIFY(tick());
+                if (second >= 3600 - 60) {
+                    DiagnosticLog::instance().flush();
+                    heapFloor = std::min(heapFloor, heapBytesInUse());
+                }
             }
-            DiagnosticLog::instance().flush();
-            figures.push_back({heapBytesInUse(), openFileDescriptors(),
-                               m_consoleLines - linesBefore, mediaRequests() - requestsBefore});
+            figures.push_back({heapFloor, openFileDescriptors(), m_consoleLines - linesBefore,
+                               mediaRequests() - requestsBefore});
         }
 
         qInfo("hour   heap KiB   open files   console lines   media requests");

@@ -136,17 +136,14 @@ void FakeVideoPlayer::showPicture(const QColor& colour) {
     setPicture(frame);
 }
 
-FakeVideoPlayers::FakeVideoPlayers() {
-    VideoPlayer::setFactory([this](const QUrl& source) {
-        auto* player = new FakeVideoPlayer(source);
-        m_made.append(player);
-        return VideoPlayerPtr(player);
-    });
-}
+FakeVideoPlayers::FakeVideoPlayers()
+    : m_hooks(PlayerHooks::videoPlayersFrom([this](const QUrl& source) {
+          auto* player = new FakeVideoPlayer(source);
+          m_made.append(player);
+          return VideoPlayerPtr(player);
+      })) {}
 
-FakeVideoPlayers::~FakeVideoPlayers() {
-    VideoPlayer::setFactory({});
-}
+FakeVideoPlayers::~FakeVideoPlayers() = default;
 
 FakeVideoPlayer* FakeVideoPlayers::last() const {
     return m_made.isEmpty() ? nullptr : m_made.last().data();

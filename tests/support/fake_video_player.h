@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/player_hooks.h"
 #include "platform/video_player.h"
 
 #ifndef Q_MOC_RUN
@@ -83,6 +84,7 @@ public:
 
 private:
     QList<QPointer<FakeVideoPlayer>> m_made;
+    InstalledHooks m_hooks;
 };
 
 }  // namespace pantalla::test

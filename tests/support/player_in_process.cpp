@@ -1,8 +1,5 @@
 #include "support/player_in_process.h"
 
-#include "app/rotated_screen_wrapper.h"
-#include "screens/home_screen_item.h"
-
 #include <QTest>
 
 namespace pantalla::test {
@@ -40,15 +37,11 @@ QQuickWindow* PlayerInProcess::window() const {
 }
 
 HomeScreen* PlayerInProcess::home() const {
-    QQuickWindow* shown = window();
-    auto* item = shown ? shown->findChild<HomeScreenItem*>() : nullptr;
-    return item ? item->screen() : nullptr;
+    return m_app ? m_app->home() : nullptr;
 }
 
 DisplayProvider* PlayerInProcess::holder() const {
-    QQuickWindow* shown = window();
-    auto* wrapper = shown ? shown->findChild<RotatedScreenWrapper*>() : nullptr;
-    return wrapper ? wrapper->provider() : nullptr;
+    return m_app ? m_app->holder() : nullptr;
 }
 
 QImage PlayerInProcess::frame() const {

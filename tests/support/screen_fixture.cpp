@@ -25,15 +25,14 @@ bool drawsWithRendererUnderTest(QQuickWindow* window) {
 }
 
 QByteArray canvasScreen(int width, int height) {
-    return u"import QtQuick\nimport Pantalla\nWindow { width: %1; height: %2; visible: true; CanvasView {} }\n"_s
+    return u"import QtQuick\nimport Pantalla\nWindow { id: root; required property DisplayProvider holder; width: %1; height: %2; visible: true; CanvasView { holder: root.holder } }\n"_s
         .arg(width)
         .arg(height)
         .toUtf8();
 }
 
-ScreenFixture::ScreenFixture(ApiService* service) {
-    DisplayProvider::setFactory(
-        [this, service] { return m_holder = new ScriptedDisplayProvider(service); });
+ScreenFixture::ScreenFixture(MediaStore* media) : m_holder(media) {
+    QQmlEngine::setObjectOwnership(&m_holder, QQmlEngine::CppOwnership);
     m_engine = std::make_unique<QQmlEngine>();
     // Qt 6.4 does not look for modules in the resources by default.
     m_engine->addImportPath(u"qrc:/qt/qml"_s);
@@ -42,13 +41,14 @@ ScreenFixture::ScreenFixture(ApiService* service) {
 ScreenFixture::~ScreenFixture() {
     m_windows.clear();
     m_engine.reset();
-    DisplayProvider::setFactory({});
 }
 
 QQuickWindow* ScreenFixture::open(const QByteArray& qml) {
     QQmlComponent component(m_engine.get());
     component.setData(qml, QUrl());
-    auto* window = qobject_cast<QQuickWindow*>(component.create());
+    QObject* made = component.createWithInitialProperties(
+        {{u"holder"_s, QVariant::fromValue<DisplayProvider*>(&m_holder)}});
+    auto* window = qobject_cast<QQuickWindow*>(made);
     if (window == nullptr) {
         qWarning() << component.errorString();
         return nullptr;
@@ -59,12 +59,8 @@ QQuickWindow* ScreenFixture::open(const QByteArray& qml) {
 }
 
 void ScreenFixture::show(std::shared_ptr<Display> display) {
-    if (m_holder == nullptr) {
-        qWarning() << "no window has looked the holder up yet";
-        return;
-    }
-    m_holder->setDisplay(std::move(display));
-    m_holder->notify();
+    m_holder.setDisplay(std::move(display));
+    m_holder.notify();
 }
 
 QString SolidPictures::path(const QString& name, QColor color) {

@@ -21,14 +21,15 @@ inline const QColor kCanvasGrey(158, 158, 158);
 // PANTALLA_TEST_RENDERER (gpu or software); with none asked, any will do.
 [[nodiscard]] bool drawsWithRendererUnderTest(QQuickWindow* window);
 
-// A window of the given size showing the canvas alone.
+// A window of the given size showing the canvas alone, over the holder it is given.
 [[nodiscard]] QByteArray canvasScreen(int width, int height);
 
-// Windows made from QML in a test, over a holder the test fills. While it lives,
-// the holder looked up by QML is a ScriptedDisplayProvider with `service`.
+// Windows made from QML in a test, over a holder the test fills: a
+// ScriptedDisplayProvider with `media`, handed to each window as its required
+// property `holder`.
 class ScreenFixture {
 public:
-    explicit ScreenFixture(ApiService* service = nullptr);
+    explicit ScreenFixture(MediaStore* media = nullptr);
     ~ScreenFixture();
     ScreenFixture(const ScreenFixture&) = delete;
     ScreenFixture& operator=(const ScreenFixture&) = delete;
@@ -37,9 +38,10 @@ public:
     [[nodiscard]] QQuickWindow* open(const QByteArray& qml);
     // Installs `display` in the holder and tells its listeners.
     void show(std::shared_ptr<Display> display);
+    [[nodiscard]] ScriptedDisplayProvider& holder() { return m_holder; }
 
 private:
-    ScriptedDisplayProvider* m_holder = nullptr;
+    ScriptedDisplayProvider m_holder;
     std::unique_ptr<QQmlEngine> m_engine;
     std::vector<std::unique_ptr<QQuickWindow>> m_windows;
 };

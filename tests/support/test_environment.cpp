@@ -1,5 +1,7 @@
 #include "support/test_environment.h"
 
+#include "platform/message_handler.h"
+
 #include <QtQml/qqmlextensionplugin.h>
 #include <QFile>
 
@@ -7,11 +9,23 @@ Q_IMPORT_QML_PLUGIN(PantallaPlugin)
 
 namespace pantalla::test {
 
+namespace {
+
+// The player's lines through its own handler; Qt's own to the test framework's.
+LogOutput& playersOutput() {
+    installMessageHandler(ForeignMessages::forward);
+    return LogOutput::standardOutput();
+}
+
+}  // namespace
+
 ConsoleCapture::ConsoleCapture()
-    : m_previous(Console::installSink([this](const QString& line) { m_lines.append(line); })) {}
+    : m_previous(
+          playersOutput().installSink([this](const LogLine& line) { m_lines.append(line.text); })) {
+}
 
 ConsoleCapture::~ConsoleCapture() {
-    Console::installSink(std::move(m_previous));
+    LogOutput::standardOutput().installSink(std::move(m_previous));
 }
 
 namespace {

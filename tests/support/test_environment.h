@@ -1,9 +1,14 @@
 #pragma once
 
 #include "models/display.h"
-#include "platform/console.h"
+#include "platform/log_output.h"
 #include "platform/manual_scheduler.h"
+#include "platform/player_hooks.h"
 #include "providers/display_provider.h"
+#include "services/content_client.h"
+#include "services/media_store.h"
+#include "services/network_client.h"
+#include "services/service_addresses.h"
 
 #include <QStringList>
 #include <QTemporaryDir>
@@ -25,14 +30,13 @@ public:
 
 private:
     QStringList m_lines;
-    Console::Sink m_previous;
+    LogOutput::Sink m_previous;
 };
 
-// Virtual time for the process while it lives.
+// Virtual time for the process while it lives: its scheduler is the hooks'.
 class VirtualTime {
 public:
-    VirtualTime() { Scheduler::install(&m_scheduler); }
-    ~VirtualTime() { Scheduler::install(nullptr); }
+    VirtualTime() : m_hooks(PlayerHooks::timersFrom(m_scheduler)) {}
     VirtualTime(const VirtualTime&) = delete;
     VirtualTime& operator=(const VirtualTime&) = delete;
 
@@ -41,6 +45,34 @@ public:
 
 private:
     ManualScheduler m_scheduler;
+    InstalledHooks m_hooks;
+};
+
+// The wall clock reads what `source` says while it lives.
+class ClockAt {
+public:
+    explicit ClockAt(WallClock::Source source)
+        : m_hooks(PlayerHooks::timeFrom(std::move(source))) {}
+
+private:
+    InstalledHooks m_hooks;
+};
+
+// A screen's content client and media store over `addresses`, sharing one
+// network client, as the application builds them. The network client goes
+// first, so each request still under way ends before the services go.
+struct ScreenServices {
+    explicit ScreenServices(const ServiceAddresses& addresses, CacheLimits limits = {})
+        : network(std::make_unique<NetworkClient>()),
+          content(addresses.contentServiceBaseUrl, *network),
+          media(addresses.mediaBaseUrl, limits, *network) {}
+    ~ScreenServices() { network.reset(); }
+    ScreenServices(const ScreenServices&) = delete;
+    ScreenServices& operator=(const ScreenServices&) = delete;
+
+    std::unique_ptr<NetworkClient> network;
+    ContentClient content;
+    MediaStore media;
 };
 
 // A temporary directory of the test's own, made the process's TMPDIR while it
@@ -63,11 +95,12 @@ private:
     std::optional<QByteArray> m_previousCache;  // none: XDG_CACHE_HOME was not set
 };
 
-// A holder whose state a test sets directly, as a load would; with a
-// `service`, its sections read media without a cached copy from that store.
+// A holder whose state a test sets directly, as a load would; with a media
+// store, its sections read media without a cached copy from that store.
 class ScriptedDisplayProvider : public DisplayProvider {
 public:
-    explicit ScriptedDisplayProvider(ApiService* service = nullptr) : DisplayProvider(service) {}
+    explicit ScriptedDisplayProvider(MediaStore* media = nullptr)
+        : DisplayProvider(nullptr, media) {}
     using DisplayProvider::notify;
     using DisplayProvider::setDisplay;
     using DisplayProvider::setErrorMessage;

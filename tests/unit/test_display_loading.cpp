@@ -107,7 +107,7 @@ class DisplayLoadingTest : public QObject {
 
     PrivateTmpDir m_tmp;
     std::unique_ptr<LoopbackHttpServer> m_server;
-    std::unique_ptr<ApiService> m_service;
+    std::unique_ptr<ScreenServices> m_service;
     std::unique_ptr<DisplayProvider> m_provider;
     QStringList m_requests;  // paths in the order they arrived
 
@@ -128,8 +128,8 @@ private Q_SLOTS:
         m_requests.clear();
         connect(m_server.get(), &LoopbackHttpServer::requestReceived, this,
                 [this](const QString& path) { m_requests.append(path); });
-        m_service = std::make_unique<ApiService>(m_server->addressesHere());
-        m_provider = std::make_unique<DisplayProvider>(m_service.get());
+        m_service = std::make_unique<ScreenServices>(m_server->addressesHere());
+        m_provider = std::make_unique<DisplayProvider>(&m_service->content, &m_service->media);
     }
 
     void cleanup() {
@@ -239,7 +239,7 @@ private Q_SLOTS:
         }
         QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
         QCOMPARE(mediaRequests().size(), 3);
-        QTRY_COMPARE(m_service->checksUnderWay(), 0);
+        QTRY_COMPARE(m_service->media.checksUnderWay(), 0);
 
         ScriptedResponse hanging;
         hanging.stall = true;
@@ -247,9 +247,9 @@ private Q_SLOTS:
             m_server->respond(u"/media/"_s + name, hanging);
         }
         m_provider.reset();
-        m_service = std::make_unique<ApiService>(m_server->addressesHere());
-        m_provider = std::make_unique<DisplayProvider>(m_service.get());
-        QSignalSpy checked(m_service.get(), &ApiService::cachedCopyChecked);
+        m_service = std::make_unique<ScreenServices>(m_server->addressesHere());
+        m_provider = std::make_unique<DisplayProvider>(&m_service->content, &m_service->media);
+        QSignalSpy checked(&m_service->media, &MediaStore::cachedCopyChecked);
         m_requests.clear();
 
         QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
@@ -259,7 +259,7 @@ private Q_SLOTS:
         QVERIFY(paths[0] && paths[1] && paths[2]);
         QVERIFY(!m_provider->isLoading());
         // Then a few checks at a time: two hang, the third waits for them.
-        QTRY_COMPARE(mediaRequests().size(), ApiService::kChecksAtOnce);
+        QTRY_COMPARE(mediaRequests().size(), MediaStore::kChecksAtOnce);
         QCOMPARE(checked.size(), 0);
     }
 
@@ -461,12 +461,11 @@ private Q_SLOTS:
     void aLoadWithAllItsMediaPrunesTheCache() {
         QFETCH(bool, allCached);
         const QDateTime now(QDate(2026, 12, 17), QTime(9, 0), Qt::UTC);
-        const WallClock::Source previous = WallClock::install([now] { return now; });
-        const auto restoreClock = qScopeGuard([previous] { WallClock::install(previous); });
+        const ClockAt clock([now] { return now; });
         CacheLimits tiny;
         tiny.maxBytes = 2;
-        ApiService service(m_server->addressesHere(), tiny);
-        DisplayProvider provider(&service);
+        ScreenServices service(m_server->addressesHere(), tiny);
+        DisplayProvider provider(&service.content, &service.media);
         serveDocument(documentOf({{u"picture:a.png"_s, u"picture:b.png"_s}}));
         m_server->respond(u"/media/a.png"_s, media("a"));
         m_server->respond(u"/media/b.png"_s, allCached ? media("b") : status(500));
@@ -483,11 +482,11 @@ private Q_SLOTS:
         const QString stale = cachedFile(u"0123456789ab-stale.png"_s, 8);
         const QString recent = cachedFile(u"0123456789ab-recent.png"_s, 1);
         ConsoleCapture console;
-        QSignalSpy pruned(&service, &ApiService::cachePruned);
+        QSignalSpy pruned(&service.media, &MediaStore::cachePruned);
 
         QCoro::waitFor(provider.loadDisplay(u"abc"_s));
         // The disk worker's work, then its report on this thread.
-        service.disk().waitForDone();
+        service.media.disk().waitForDone();
         QCoreApplication::processEvents();
 
         QCOMPARE(pruned.size(), allCached ? 1 : 0);
@@ -622,9 +621,9 @@ private Q_SLOTS:
         QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
         const auto cachedPaths = localPaths(*m_provider->display());
         QVERIFY(cachedPaths[0] && cachedPaths[2]);
-        QTRY_COMPARE(m_service->checksUnderWay(), 0);
+        QTRY_COMPARE(m_service->media.checksUnderWay(), 0);
         // A restart with the service away.
-        m_provider = std::make_unique<DisplayProvider>(m_service.get());
+        m_provider = std::make_unique<DisplayProvider>(&m_service->content, &m_service->media);
         m_provider->keepLastDisplayAt(KeptDisplay::defaultPath());
         m_server->setDown(true);
         m_requests.clear();
@@ -672,9 +671,9 @@ private Q_SLOTS:
         QCoro::waitFor(m_provider->loadDisplay(u"abc"_s));
         QVERIFY(QFile::exists(KeptDisplay::defaultPath()));
         // The background checks of the cached copies end before the store goes.
-        QTRY_COMPARE(m_service->checksUnderWay(), 0);
+        QTRY_COMPARE(m_service->media.checksUnderWay(), 0);
         const auto cachedPaths = localPaths(*m_provider->display());
-        m_provider = std::make_unique<DisplayProvider>(m_service.get());
+        m_provider = std::make_unique<DisplayProvider>(&m_service->content, &m_service->media);
         if (variant != u"no setting"_s) {
             m_provider->keepLastDisplayAt(KeptDisplay::defaultPath());
         }

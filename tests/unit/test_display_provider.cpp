@@ -11,14 +11,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// A view that reads the holder through a binding, i.e. subscribes to it.
+// A view that reads the holder it is handed through a binding, i.e. subscribes to it.
 const QByteArray kSubscriber = R"(
 import QtQml
 import Pantalla
 QtObject {
-    property bool loading: DisplayProvider.isLoading
-    property bool hasDisplay: DisplayProvider.hasDisplay
-    property string error: DisplayProvider.errorMessage
+    required property DisplayProvider holder
+    property bool loading: holder.isLoading
+    property bool hasDisplay: holder.hasDisplay
+    property string error: holder.errorMessage
 }
 )";
 
@@ -28,10 +29,8 @@ class DisplayProviderTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void cleanup() { DisplayProvider::setFactory({}); }
-
     void aFreshHolderIsEmpty() {
-        const DisplayProvider provider(nullptr);
+        const DisplayProvider provider(nullptr, nullptr);
         QVERIFY(!provider.display());
         QVERIFY(!provider.hasDisplay());
         QVERIFY(!provider.isLoading());
@@ -39,45 +38,18 @@ private Q_SLOTS:
         QVERIFY(!provider.hasError());
     }
 
-    // The root registry makes the holder on its first lookup, once, and
-    // disposes of it with the root.
-    void createdOnFirstLookupAndDisposedWithTheRoot() {
-        int made = 0;
-        QPointer<ScriptedDisplayProvider> holder;
-        DisplayProvider::setFactory([&] {
-            ++made;
-            holder = new ScriptedDisplayProvider;
-            return holder.data();
-        });
-        auto engine = std::make_unique<QQmlEngine>();
-        QCOMPARE(made, 0);
-
-        QQmlComponent component(engine.get());
-        component.setData(kSubscriber, QUrl());
-        std::unique_ptr<QObject> first(component.create());
-        std::unique_ptr<QObject> second(component.create());
-        QVERIFY2(first && second, qPrintable(component.errorString()));
-        QCOMPARE(made, 1);
-        QVERIFY(holder);
-
-        first.reset();
-        second.reset();
-        engine.reset();
-        QVERIFY(!holder);
-    }
-
     // Subscribers see every notification; fields written without one are seen
     // at the next read but cause no rebuild.
     void subscribersRebuildOnEveryNotification() {
-        ScriptedDisplayProvider* holder = nullptr;
-        DisplayProvider::setFactory([&] { return holder = new ScriptedDisplayProvider; });
+        auto holder = std::make_unique<ScriptedDisplayProvider>();
         QQmlEngine engine;
         QQmlComponent component(&engine);
         component.setData(kSubscriber, QUrl());
-        std::unique_ptr<QObject> view(component.create());
+        std::unique_ptr<QObject> view(component.createWithInitialProperties(
+            {{u"holder"_s, QVariant::fromValue<DisplayProvider*>(holder.get())}}));
         QVERIFY2(view, qPrintable(component.errorString()));
 
-        QSignalSpy notifications(holder, &DisplayProvider::changed);
+        QSignalSpy notifications(holder.get(), &DisplayProvider::changed);
         holder->setLoading(true);
         QCOMPARE(view->property("loading").toBool(), false);  // no notification yet
         holder->notify();

@@ -48,7 +48,8 @@ private:
     std::unique_ptr<VirtualTime> m_time;
     std::unique_ptr<LoopbackHttpServer> m_server;
     std::unique_ptr<ConsoleCapture> m_console;
-    std::unique_ptr<ApiService> m_service;
+    std::unique_ptr<ScreenServices> m_service;
+    int m_keepAwakeRequests = 0;
     std::unique_ptr<DisplayProvider> m_provider;
     std::unique_ptr<HomeScreen> m_home;
     QList<View> m_views;  // every view the screen changed to, in order
@@ -60,9 +61,8 @@ private:
 
     // The screen as its item starts it: complete, then its first frame shown.
     void start() {
-        m_home = std::make_unique<HomeScreen>();
-        m_home->setProvider(m_provider.get());
-        m_home->setPairingBaseUrl(QUrl(kPairingBase));
+        m_home = std::make_unique<HomeScreen>(*m_provider, QUrl(kPairingBase),
+                                              [this] { ++m_keepAwakeRequests; });
         connect(m_home.get(), &HomeScreen::viewChanged, this,
                 [this] { m_views.append(m_home->view()); });
         m_home->initLoad();
@@ -83,16 +83,15 @@ private Q_SLOTS:
         QVERIFY(m_tmp.isValid());
         // The user's own preference file, when a test asks for it, lies here.
         qputenv("XDG_CONFIG_HOME", m_tmp.filePath(u"config"_s).toUtf8());
-        // No session bus here: the keep-awake request becomes one console line.
-        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + m_tmp.filePath(u"no-bus"_s).toUtf8());
     }
 
     void init() {
         m_time = std::make_unique<VirtualTime>();
         m_server = std::make_unique<LoopbackHttpServer>();
         m_console = std::make_unique<ConsoleCapture>();
-        m_service = std::make_unique<ApiService>(m_server->addressesHere());
-        m_provider = std::make_unique<DisplayProvider>(m_service.get());
+        m_service = std::make_unique<ScreenServices>(m_server->addressesHere());
+        m_provider = std::make_unique<DisplayProvider>(&m_service->content, &m_service->media);
+        m_keepAwakeRequests = 0;
         useFreshStore();
         m_views.clear();
     }
@@ -124,8 +123,8 @@ private Q_SLOTS:
                  qPrintable(id));
         QCOMPARE(m_home->view(), View::Pairing);
         QCOMPARE(m_home->pairingAddress(), kPairingBase + id + u"/new"_s);
-        // Keep-awake asked, without a bus.
-        QCOMPARE(m_console->lines().filter(u"D-Bus"_s).size(), 1);
+        // Keep-awake asked, once.
+        QCOMPARE(m_keepAwakeRequests, 1);
 
         advance(5999ms);
         QCOMPARE(m_server->totalRequests(), 0);
@@ -354,7 +353,7 @@ private Q_SLOTS:
         // A request of the test's own through the same client, sent after every
         // tick's: once it is answered, a request of a tick would have come in too.
         // Four ticks and it fill the client's six connections to one server.
-        QVERIFY(!outcomeOf(m_service->fetchDisplay(u"after-the-ticks"_s)).value);
+        QVERIFY(!outcomeOf(m_service->content.fetchDisplay(u"after-the-ticks"_s)).value);
         QCOMPARE(m_server->requestCount(devicesPath(u"after-the-ticks"_s)), 1);
         QCOMPARE(requestsFor(id), 1);
 

@@ -274,12 +274,10 @@ private Q_SLOTS:
     }
 
     void picturesComeFromTheirCopyElseFromTheMediaStore() {
-        ApiService service({{}, QUrl(u"https://media.example/store/"_s), {}});
-        DisplayProvider holder(&service);
         auto& player = startWith(
             playlistOf({element(ElementType::picture, 5, u"/var/cache/x.png"_s, u"ignored"_s),
                         element(ElementType::picture, 5, std::nullopt, u"dir/b c.png"_s)}));
-        player.setProvider(&holder);
+        player.setMediaBaseUrl(QUrl(u"https://media.example/store/"_s));
         player.build();
         QCOMPARE(player.pictureSource(), QUrl::fromLocalFile(u"/var/cache/x.png"_s));
         advanceSeconds(5);
@@ -290,19 +288,19 @@ private Q_SLOTS:
     // What the view is asked for: a build at its next frame after a change that
     // redraws, and none for a counted second, after which only overlays can change.
     void asksItsViewForABuildOnlyWhenTheStateChanges() {
-        ScriptedDisplayProvider holder;
         m_player = std::make_unique<SectionCycle>();
         SectionCycle& player = *m_player;
         QSignalSpy requested(&player, &SectionCycle::buildRequested);
         QSignalSpy counted(&player, &SectionCycle::secondCounted);
         player.setPlaylist(
             playlistOf({element(ElementType::picture, 2), element(ElementType::clock, 5)}));
-        player.setProvider(&holder);
+        player.setMediaBaseUrl(QUrl(u"https://media.example/store/"_s));
         player.setSectionSize(QSizeF(300, 200));
         QCOMPARE(requested.count(), 3);
         player.setSectionSize(QSizeF(300, 200));
         player.setPlaylist(player.playlist());
-        player.setProvider(&holder);
+        player.setMediaBaseUrl(QUrl(u"https://media.example/store/"_s));
+        player.setVertical(false);
         QCOMPARE(requested.count(), 3);
 
         player.start();
@@ -313,31 +311,17 @@ private Q_SLOTS:
         advanceSeconds(1);  // the picture's turn ends: the clock comes
         QCOMPARE(counted.count(), 2);
         QCOMPARE(requested.count(), 1);
-        holder.notify();
+        player.setVertical(true);  // the template turned
         QCOMPARE(requested.count(), 2);
 
         player.dispose();
         requested.clear();
         counted.clear();
         player.setSectionSize(QSizeF(10, 10));
-        holder.notify();
+        player.setVertical(false);
         advanceSeconds(5);
         QCOMPARE(requested.count(), 0);
         QCOMPARE(counted.count(), 0);
-    }
-
-    void readsTheVerticalFlagFromTheHolder() {
-        ScriptedDisplayProvider holder;
-        holder.setDisplay(displayOf({section(0, 0, 10, 10)}, true));
-        m_player = std::make_unique<SectionCycle>();
-        m_player->setProvider(&holder);
-        m_player->setPlaylist(playlistOf({element(ElementType::clock, 5)}));
-        QVERIFY(!m_player->isVertical());
-        m_player->start();
-        QVERIFY(m_player->isVertical());
-        holder.setDisplay(displayOf({section(0, 0, 10, 10)}, false));
-        m_player->build();
-        QVERIFY(!m_player->isVertical());
     }
 };
 

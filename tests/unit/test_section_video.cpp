@@ -36,12 +36,11 @@ private:
     std::unique_ptr<FakeVideoPlayers> m_players;
     std::unique_ptr<SectionCycle> m_section;
     // Where videos without a cached copy are read from.
-    ApiService m_service{{{}, QUrl(u"https://media.example/store/"_s), {}}};
-    DisplayProvider m_holder{&m_service};
+    const QUrl m_mediaBaseUrl{u"https://media.example/store/"_s};
 
     SectionCycle& startWith(std::shared_ptr<Playlist> playlist) {
         m_section = std::make_unique<SectionCycle>();
-        m_section->setProvider(&m_holder);
+        m_section->setMediaBaseUrl(m_mediaBaseUrl);
         m_section->setPlaylist(std::move(playlist));
         m_section->start();
         return *m_section;
@@ -74,7 +73,7 @@ private Q_SLOTS:
     void theSourceIsTheLocalCopyElseTheMediaStore_data() {
         QTest::addColumn<ElementItem>("element");
         QTest::addColumn<QUrl>("source");
-        const QString store = m_service.addresses().mediaBaseUrl.toString();
+        const QString store = m_mediaBaseUrl.toString();
         QTest::newRow("local copy") << video(u"folder/clip.mp4"_s, u"/tmp/cache/clip.mp4"_s)
                                     << QUrl::fromLocalFile(u"/tmp/cache/clip.mp4"_s);
         QTest::newRow("media store")
@@ -555,10 +554,8 @@ private Q_SLOTS:
     void aVerticalTemplateSwapsTheBox() {
         QFETCH(bool, vertical);
         QFETCH(QSizeF, box);
-        ScriptedDisplayProvider holder;
-        holder.setDisplay(displayOf({}, vertical));
         m_section = std::make_unique<SectionCycle>();
-        m_section->setProvider(&holder);
+        m_section->setVertical(vertical);
         m_section->setPlaylist(playlistOf({video()}));
         m_section->start();
         player(0).startPlaying(5s, {1920, 1080});

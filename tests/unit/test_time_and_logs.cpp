@@ -1,4 +1,5 @@
 #include "platform/diagnostic_log.h"
+#include "platform/log_categories.h"
 #include "support/test_environment.h"
 
 #include <QTest>
@@ -7,6 +8,14 @@ using namespace pantalla;
 using namespace pantalla::test;
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
+
+namespace {
+
+LogLine said(const QString& text) {
+    return LogLine{.text = text, .priority = LogPriority::warning, .category = "pantalla.cache"};
+}
+
+}  // namespace
 
 class TimeAndLogsTest : public QObject {
     Q_OBJECT
@@ -90,8 +99,8 @@ private Q_SLOTS:
 
     void consoleLinesGoOutAtOnceAndInOrder() {
         ConsoleCapture console;
-        Console::writeLine(u"primera"_s);
-        Console::writeLine(u"segunda"_s);
+        qCInfo(lcConsole).nospace().noquote() << u"primera"_s;
+        qCInfo(lcConsole).nospace().noquote() << u"segunda"_s;
         QCOMPARE(console.lines(), (QStringList{u"primera"_s, u"segunda"_s}));
     }
 
@@ -103,7 +112,7 @@ private Q_SLOTS:
         const QString line(100, u'x');
         const int burst = 400;  // about 40 KB, some four seconds' budget
         for (int i = 0; i < burst; ++i) {
-            log.write(line + QString::number(i));
+            log.write(said(line + QString::number(i)));
         }
         const qsizetype firstSecond = console.lines().size();
         QVERIFY(firstSecond > 0);
@@ -128,7 +137,7 @@ private Q_SLOTS:
         const QString line(100, u'z');
         const auto burst = static_cast<int>(10 * DiagnosticLog::kQueueBytes / 100);
         for (int i = 0; i < burst; ++i) {
-            log.write(line + QString::number(i));
+            log.write(said(line + QString::number(i)));
             QVERIFY(log.pendingBytes() <= DiagnosticLog::kQueueBytes);
         }
         QVERIFY(log.pendingBytes() > DiagnosticLog::kQueueBytes - 2 * 106);
@@ -140,7 +149,7 @@ private Q_SLOTS:
         QCOMPARE(console.lines().at(kept - 1), line + QString::number(kept - 1));
         QCOMPARE(console.lines().at(kept),
                  u"pantalla: se omitieron %1 líneas del registro"_s.arg(burst - kept));
-        log.write(u"después"_s);
+        log.write(said(u"después"_s));
         time.advance(1s);
         QCOMPARE(console.lines().size(), kept + 2);
         QCOMPARE(console.lines().last(), u"después"_s);
@@ -151,7 +160,7 @@ private Q_SLOTS:
         ConsoleCapture console;
         DiagnosticLog log;
         for (int i = 0; i < 300; ++i) {
-            log.write(QString(100, u'y'));
+            log.write(said(QString(100, u'y')));
         }
         QVERIFY(log.pendingLines() > 0);
         log.flush();

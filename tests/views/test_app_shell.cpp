@@ -66,8 +66,9 @@ private Q_SLOTS:
         QVERIFY(home);
         QCOMPARE(home->size(), QSizeF(640, 480));
         QVERIFY(home->screen());
-        QVERIFY(wrapper->provider());
-        QCOMPARE(home->screen()->provider(), wrapper->provider());
+        QCOMPARE(wrapper->provider(), app.holder());
+        QCOMPARE(home->screen(), app.home());
+        QCOMPARE(home->screen()->provider(), app.holder());
         QCOMPARE(wrapper->provider()->mediaBaseUrl(), settings.addresses.mediaBaseUrl);
         QCOMPARE(home->screen()->pairingBaseUrl(), settings.addresses.pairingBaseUrl);
     }

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace pantalla;
@@ -21,11 +22,13 @@ const QByteArray kTurnedScreen = R"(
 import QtQuick
 import Pantalla
 Window {
+    id: root
+    required property DisplayProvider holder
     width: 1920; height: 1080; visible: true
     RotatedScreenWrapper {
         anchors.fill: parent
-        provider: DisplayProvider
-        Item { CanvasView {} }
+        provider: root.holder
+        Item { CanvasView { holder: root.holder } }
     }
 }
 )";
@@ -164,6 +167,25 @@ private Q_SLOTS:
         const QImage image = frame();
         QCOMPARE(image.pixelColor(957, 5), QColor(Qt::red));
         QCOMPARE(image.pixelColor(963, 1075), QColor(Qt::blue));
+    }
+
+    // Each row hands its player what its section needs: the media store's
+    // address and the orientation, which a kept player follows when the
+    // template turns.
+    void rowsCarryTheMediaStoreAndTheOrientation() {
+        ScreenServices services({{}, QUrl(u"https://media.example/store/"_s), {}});
+        m_screen = std::make_unique<ScreenFixture>(&services.media);
+        const auto forget = qScopeGuard([this] { m_screen.reset(); });
+        open(canvasScreen(400, 200));
+        show(displayOf({section(0, 0, 10, 10, solid(u"red"_s, Qt::red))}, true));
+        QCOMPARE(players().size(), 1);
+        const QPointer<SeccionWidget> player = players()[0];
+        QCOMPARE(player->mediaBaseUrl(), QUrl(u"https://media.example/store/"_s));
+        QVERIFY(player->cycle()->isVertical());
+
+        show(displayOf({section(0, 0, 10, 10, solid(u"red"_s, Qt::red))}, false));
+        QCOMPARE(players().value(0), player.data());
+        QVERIFY(!player->cycle()->isVertical());
     }
 
     void gapsShowGreyAndLaterSectionsLieOnTop() {

@@ -41,6 +41,7 @@ class RedrawsTest : public QObject {
 private:
     SolidPictures m_pictures;
     std::unique_ptr<VirtualTime> m_time;
+    std::unique_ptr<ClockAt> m_clock;
     std::unique_ptr<ScreenFixture> m_screen;
     // The sections' ticks come at .700 of the wall clock's seconds, the clock's changes at .000.
     const QDateTime m_start{QDate(2026, 12, 17), QTime(21, 7, 45, 700)};
@@ -63,13 +64,14 @@ private Q_SLOTS:
 
     void init() {
         m_time = std::make_unique<VirtualTime>();
-        WallClock::install([this] { return m_start.addMSecs(m_time->scheduler().now().count()); });
+        m_clock = std::make_unique<ClockAt>(
+            [this] { return m_start.addMSecs(m_time->scheduler().now().count()); });
         m_screen = std::make_unique<ScreenFixture>();
     }
 
     void cleanup() {
         m_screen.reset();
-        WallClock::install({});
+        m_clock.reset();
         m_time.reset();
     }
 

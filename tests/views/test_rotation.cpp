@@ -19,12 +19,14 @@ const QByteArray kScreen = R"(
 import QtQuick
 import Pantalla
 Window {
+    id: root
+    required property DisplayProvider holder
     width: 1920; height: 1080
     visible: true
     RotatedScreenWrapper {
         objectName: "wrapper"
         anchors.fill: parent
-        provider: DisplayProvider
+        provider: root.holder
         Rectangle {
             objectName: "child"
             color: "blue"
@@ -48,7 +50,7 @@ class RotationTest : public QObject {
     Q_OBJECT
 
 private:
-    ScriptedDisplayProvider* m_holder = nullptr;
+    std::unique_ptr<ScriptedDisplayProvider> m_holder;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
     RotatedScreenWrapper* m_wrapper = nullptr;
@@ -63,11 +65,12 @@ private:
 
 private Q_SLOTS:
     void init() {
-        DisplayProvider::setFactory([this] { return m_holder = new ScriptedDisplayProvider; });
+        m_holder = std::make_unique<ScriptedDisplayProvider>();
         m_engine = std::make_unique<QQmlEngine>();
         QQmlComponent component(m_engine.get());
         component.setData(kScreen, QUrl());
-        m_window.reset(qobject_cast<QQuickWindow*>(component.create()));
+        m_window.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
+            {{u"holder"_s, QVariant::fromValue<DisplayProvider*>(m_holder.get())}})));
         QVERIFY2(m_window, qPrintable(component.errorString()));
         m_wrapper = m_window->findChild<RotatedScreenWrapper*>(u"wrapper"_s);
         m_child = m_window->findChild<QQuickItem*>(u"child"_s);
@@ -79,7 +82,7 @@ private Q_SLOTS:
     void cleanup() {
         m_window.reset();
         m_engine.reset();
-        DisplayProvider::setFactory({});
+        m_holder.reset();
     }
 
     void notTurnedWithoutADisplay() {

@@ -47,7 +47,7 @@ class SectionVideoViewTest : public QObject {
 private:
     QTemporaryDir m_folder;
     LoopbackHttpServer m_server;
-    ApiService m_service{m_server.addressesHere()};
+    ScreenServices m_service{m_server.addressesHere()};
     std::unique_ptr<VirtualTime> m_time;
     std::unique_ptr<ScreenFixture> m_screen;
 
@@ -75,7 +75,7 @@ private Q_SLOTS:
 
     void init() {
         m_time = std::make_unique<VirtualTime>();
-        m_screen = std::make_unique<ScreenFixture>(&m_service);
+        m_screen = std::make_unique<ScreenFixture>(&m_service.media);
     }
 
     void cleanup() {
@@ -239,11 +239,11 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QFETCH(QString, why);
         int made = 0;
-        VideoPlayer::setFactory([&made](const QUrl& source) {
-            ++made;
-            return VideoPlayerPtr(new QtVideoPlayer(source));
-        });
-        const auto restoreFactory = qScopeGuard([] { VideoPlayer::setFactory({}); });
+        const InstalledHooks countedPlayers(
+            PlayerHooks::videoPlayersFrom([&made](const QUrl& source) {
+                ++made;
+                return VideoPlayerPtr(new QtVideoPlayer(source));
+            }));
         ConsoleCapture console;
         QQuickWindow* window = m_screen->open(canvasScreen(400, 400));
         QVERIFY(window);

@@ -69,6 +69,7 @@ class SectionViewTest : public QObject {
 private:
     SolidPictures m_pictures;
     std::unique_ptr<VirtualTime> m_time;
+    std::unique_ptr<ClockAt> m_clock;
     std::unique_ptr<ScreenFixture> m_screen;
     const QDateTime m_start{QDate(2026, 12, 17), QTime(21, 7, 45, 300)};
 
@@ -82,13 +83,14 @@ private Q_SLOTS:
     void init() {
         m_time = std::make_unique<VirtualTime>();
         // The wall clock follows virtual time from 21:07:45.300.
-        WallClock::install([this] { return m_start.addMSecs(m_time->scheduler().now().count()); });
+        m_clock = std::make_unique<ClockAt>(
+            [this] { return m_start.addMSecs(m_time->scheduler().now().count()); });
         m_screen = std::make_unique<ScreenFixture>();
     }
 
     void cleanup() {
         m_screen.reset();
-        WallClock::install({});
+        m_clock.reset();
         m_time.reset();
     }
 
@@ -216,9 +218,8 @@ private Q_SLOTS:
     void picturesFromTheMediaStoreAndPicturesThatCannotBeRead() {
         LoopbackHttpServer store;
         store.respond(u"/media/screens/lobby.png"_s, pngOf(Qt::cyan));
-        ApiService service(store.addressesHere());
-        m_screen.reset();  // one fixture at a time: each installs how the holder is made
-        m_screen = std::make_unique<ScreenFixture>(&service);
+        ScreenServices service(store.addressesHere());
+        m_screen = std::make_unique<ScreenFixture>(&service.media);
         const auto forget = qScopeGuard([this] { m_screen.reset(); });
         QQuickWindow* window = open(canvasScreen(400, 200));
         QVERIFY(window);

@@ -15,15 +15,16 @@
 #include "contact_sheet.h"
 #include "models/display.h"
 #include "models/parse_error.h"
-#include "platform/console.h"
 #include "platform/video_backend.h"
 #include "preview_screen.h"
 #include "providers/media_prefetch.h"
 #include "render_options.h"
+#include "services/network_client.h"
 
 #include <QtQml/qqmlextensionplugin.h>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -69,11 +70,10 @@ std::variant<std::shared_ptr<pantalla::Display>, int> readDisplay(const QString&
 // media cache, as the screen does before it shows them; what fails is read
 // from the store, as the screen reads it.
 void cacheMediaFrom(const QUrl& store, const std::shared_ptr<pantalla::Display>& display) {
-    pantalla::ServiceAddresses addresses;
-    addresses.mediaBaseUrl = store;
-    pantalla::ApiService service(addresses);
+    pantalla::NetworkClient network;
+    pantalla::MediaStore media(store, {}, network);
     const pantalla::LoadResult outcome =
-        QCoro::waitFor(pantalla::prefetchMedia(service, display, pantalla::PrefetchMode::carryOn));
+        QCoro::waitFor(pantalla::prefetchMedia(media, display, pantalla::PrefetchMode::carryOn));
     if (!outcome.allCached) {
         say(QStringLiteral("warning: not every medium could be downloaded from %1")
                 .arg(store.toString()));
@@ -151,8 +151,9 @@ int run(int argc, char* argv[]) {
     }
     const auto& display = std::get<std::shared_ptr<pantalla::Display>>(read);
 
-    // The sections' console lines are the screen's log, not the preview's.
-    pantalla::Console::installSink([](const QString& /*line*/) {});
+    // The sections' console lines are the screen's log, not the preview's; what
+    // fails on the way still says why, on standard error like the tool's own lines.
+    QLoggingCategory::setFilterRules(QStringLiteral("pantalla.console=false"));
     // Downloads go to a media cache of the preview's own, never a screen's.
     const QTemporaryDir cache;
     if (!cache.isValid()) {

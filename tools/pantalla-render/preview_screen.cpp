@@ -1,7 +1,5 @@
 #include "preview_screen.h"
 
-#include "app/rotated_screen_wrapper.h"
-#include "providers/display_provider.h"
 #include "widgets/section_cycle.h"
 
 #include <QDeadlineTimer>
@@ -23,14 +21,20 @@ import QtQuick.Controls
 import Pantalla
 
 ApplicationWindow {
+    id: window
+
+    required property DisplayProvider holder
+
     visible: false
 
     RotatedScreenWrapper {
         anchors.fill: parent
-        provider: DisplayProvider
+        provider: window.holder
 
         Item {
-            CanvasView {}
+            CanvasView {
+                holder: window.holder
+            }
         }
     }
 }
@@ -57,45 +61,39 @@ bool anyPictureLoading(const QQuickItem* item) {
 }  // namespace
 
 PreviewScreen::PreviewScreen(QSize size, QUrl mediaBase, QDateTime clockAtStart)
-    : m_size(size), m_clockAtStart(std::move(clockAtStart)) {
-    Scheduler::install(&m_time);
-    m_previousClock =
-        WallClock::install([this] { return m_clockAtStart.addMSecs(m_time.now().count()); });
-    VideoPlayer::setFactory([this](const QUrl& source) {
-        auto* player = new VirtualTimeVideoPlayer(source, m_time);
-        m_players.emplace_back(player);
-        return VideoPlayerPtr(player);
-    });
-    ServiceAddresses addresses;
-    addresses.mediaBaseUrl = std::move(mediaBase);
-    m_service = std::make_unique<ApiService>(addresses);
-    DisplayProvider::setFactory(
-        [service = m_service.get()] { return new DisplayProvider(service); });
-}
+    : m_size(size),
+      m_clockAtStart(std::move(clockAtStart)),
+      m_hooks(PlayerHooks{
+          &m_time,
+          [this] { return m_clockAtStart.addMSecs(m_time.now().count()); },
+          [this](const QUrl& source) {
+              auto* player = new VirtualTimeVideoPlayer(source, m_time);
+              m_players.emplace_back(player);
+              return VideoPlayerPtr(player);
+          },
+      }),
+      m_media(std::move(mediaBase), {}, m_network) {}
 
 PreviewScreen::~PreviewScreen() {
     m_engine.reset();
-    DisplayProvider::setFactory({});
-    VideoPlayer::setFactory({});
-    WallClock::install(m_previousClock);
-    Scheduler::install(nullptr);
 }
 
 bool PreviewScreen::show(std::shared_ptr<Display> display) {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     // Qt 6.4 does not look for modules in the resources by default.
     m_engine->addImportPath(QStringLiteral("qrc:/qt/qml"));
+    QQmlEngine::setObjectOwnership(&m_holder, QQmlEngine::CppOwnership);
+    m_engine->setInitialProperties({{QStringLiteral("holder"), QVariant::fromValue(&m_holder)}});
     m_engine->loadData(kScreen);
     const auto roots = m_engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow*>(roots.first());
-    auto* wrapper = m_window ? m_window->findChild<RotatedScreenWrapper*>() : nullptr;
-    if (wrapper == nullptr || wrapper->provider() == nullptr) {
+    if (m_window == nullptr) {
         m_failures.append(QStringLiteral("the screen could not be built"));
         return false;
     }
     m_window->resize(m_size);
     m_window->show();
-    wrapper->provider()->showDisplay(std::move(display));
+    m_holder.showDisplay(std::move(display));
     settleMoment();
     return true;
 }

@@ -2,8 +2,10 @@
 
 #include "models/display.h"
 #include "platform/manual_scheduler.h"
-#include "platform/wall_clock.h"
-#include "services/api_service.h"
+#include "platform/player_hooks.h"
+#include "providers/display_provider.h"
+#include "services/media_store.h"
+#include "services/network_client.h"
 #include "virtual_time_video_player.h"
 
 #include <QDateTime>
@@ -25,8 +27,8 @@ namespace pantalla::render {
 // virtual time: the same holder, canvas, section players and turn of the
 // screen as the player, with the clock reading `clockAtStart` at second 0 and
 // the videos played through the video backend on the same clock. Time only
-// moves forward. While it lives it is the process's scheduler, wall clock
-// and maker of video players.
+// moves forward. While it lives its hooks are the process's: scheduler, wall
+// clock and maker of video players.
 class PreviewScreen {
 public:
     // Media without a cached copy is read from `mediaBase` (a folder's file:
@@ -61,8 +63,10 @@ private:
     QSize m_size;
     ManualScheduler m_time;
     QDateTime m_clockAtStart;
-    WallClock::Source m_previousClock;
-    std::unique_ptr<ApiService> m_service;
+    InstalledHooks m_hooks;
+    NetworkClient m_network;
+    MediaStore m_media;
+    DisplayProvider m_holder{nullptr, &m_media};
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
     std::vector<QPointer<VirtualTimeVideoPlayer>> m_players;

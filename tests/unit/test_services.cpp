@@ -1,6 +1,5 @@
 #include "platform/diagnostic_log.h"
 #include "platform/wall_clock.h"
-#include "services/api_service.h"
 #include "services/background_file_writer.h"
 #include "services/media_cache.h"
 #include "services/response_text.h"
@@ -46,12 +45,12 @@ ScriptedResponse gzipped(ScriptedResponse response) {
 
 }  // namespace
 
-class ApiServiceTest : public QObject {
+class ServicesTest : public QObject {
     Q_OBJECT
 
     PrivateTmpDir m_tmp;
     std::unique_ptr<LoopbackHttpServer> m_server;
-    std::unique_ptr<ApiService> m_api;
+    std::unique_ptr<ScreenServices> m_api;
 
     // A fetch and a download whose requests the server takes and never answers.
     struct Stalled {
@@ -63,8 +62,8 @@ class ApiServiceTest : public QObject {
         response.stall = true;
         m_server->respond(u"/device/abc/devices"_s, response);
         m_server->respond(u"/media/slow.mp4"_s, response);
-        return {capture(m_api->fetchDisplay(u"abc"_s)),
-                capture(m_api->downloadToTemp(mediaUrl(u"slow.mp4"_s)))};
+        return {capture(m_api->content.fetchDisplay(u"abc"_s)),
+                capture(m_api->media.downloadToTemp(mediaUrl(u"slow.mp4"_s)))};
     }
 
     QString mediaUrl(const QString& name) const { return m_server->address(u"/media/"_s + name); }
@@ -77,7 +76,7 @@ private Q_SLOTS:
 
     void init() {
         m_server = std::make_unique<LoopbackHttpServer>();
-        m_api = std::make_unique<ApiService>(m_server->addressesHere());
+        m_api = std::make_unique<ScreenServices>(m_server->addressesHere());
     }
 
     void cleanup() {
@@ -111,7 +110,7 @@ private Q_SLOTS:
         m_server->respond(u"/device/abc/devices"_s, ScriptedResponse::json(body, status));
         ConsoleCapture console;
 
-        const auto outcome = outcomeOf(m_api->fetchDisplay(u"abc"_s));
+        const auto outcome = outcomeOf(m_api->content.fetchDisplay(u"abc"_s));
 
         QVERIFY2(
             outcome.failure.contains(failure) && outcome.value.has_value() == failure.isEmpty(),
@@ -126,7 +125,7 @@ private Q_SLOTS:
 
     void fetchDisplayReturnsAnyJsonKind() {
         m_server->respond(u"/device/abc/devices"_s, ScriptedResponse::json("[1, 2]"));
-        const auto outcome = outcomeOf(m_api->fetchDisplay(u"abc"_s));
+        const auto outcome = outcomeOf(m_api->content.fetchDisplay(u"abc"_s));
         QVERIFY2(outcome.value && outcome.value->is_array(), qPrintable(outcome.failure));
     }
 
@@ -175,7 +174,7 @@ private Q_SLOTS:
         }
         m_server->respond(u"/device/abc/devices"_s, response);
 
-        const auto outcome = outcomeOf(m_api->fetchDisplay(u"abc"_s));
+        const auto outcome = outcomeOf(m_api->content.fetchDisplay(u"abc"_s));
 
         if (expected == u"!"_s) {
             QVERIFY(!outcome.value);
@@ -236,7 +235,7 @@ private Q_SLOTS:
         m_server->respond(from, ScriptedResponse::json(R"({"end":true})"));
         ConsoleCapture console;
 
-        const auto outcome = outcomeOf(m_api->fetchDisplay(u"abc"_s));
+        const auto outcome = outcomeOf(m_api->content.fetchDisplay(u"abc"_s));
 
         QCOMPARE(outcome.value.has_value(), succeeds);
         QCOMPARE(m_server->requestCount(from), succeeds ? 1 : 0);
@@ -252,7 +251,7 @@ private Q_SLOTS:
         ScriptedResponse response = ScriptedResponse::json(R"({"texto":"compresión"})");
         response.gzip = true;
         m_server->respond(u"/device/abc/devices"_s, response);
-        const auto outcome = outcomeOf(m_api->fetchDisplay(u"abc"_s));
+        const auto outcome = outcomeOf(m_api->content.fetchDisplay(u"abc"_s));
         QVERIFY2(outcome.value, qPrintable(outcome.failure));
         QCOMPARE(QString::fromStdString(outcome.value->at("texto").get<std::string>()),
                  u"compresión"_s);
@@ -278,7 +277,7 @@ private Q_SLOTS:
         QFETCH(bool, loads);
         m_server->respond(u"/device/abc/devices"_s, response);
 
-        const auto outcome = outcomeOf(m_api->fetchDisplay(u"abc"_s));
+        const auto outcome = outcomeOf(m_api->content.fetchDisplay(u"abc"_s));
 
         if (loads) {
             QVERIFY2(outcome.value, qPrintable(outcome.failure));
@@ -309,7 +308,7 @@ private Q_SLOTS:
         const qint64 residentBefore = qint64(residentBytes());
         const HeapGrowth heap;
 
-        const auto outcome = outcomeOf(m_api->fetchDisplay(u"abc"_s));
+        const auto outcome = outcomeOf(m_api->content.fetchDisplay(u"abc"_s));
 
         const qint64 heapGrown = qint64(heap.peak());
         const qint64 residentGrown = qint64(residentPeakBytes()) - residentBefore;
@@ -324,10 +323,10 @@ private Q_SLOTS:
     void fetchDisplayFailsWhenNobodyListens() {
         const QUrl closed = m_server->url(u"/device/"_s);
         m_server.reset();  // its port is closed now
-        ApiService service({closed, {}, {}});
+        ScreenServices service({closed, {}, {}});
         ConsoleCapture console;
 
-        const auto outcome = outcomeOf(service.fetchDisplay(u"abc"_s));
+        const auto outcome = outcomeOf(service.content.fetchDisplay(u"abc"_s));
 
         QVERIFY(!outcome.value);
         QVERIFY(!outcome.failure.isEmpty());
@@ -337,7 +336,7 @@ private Q_SLOTS:
 
     void theIdentifierStaysOnePathSegment() {
         m_server->respond(u"/device/..%2Fadmin%3Fx%3D1/devices"_s, ScriptedResponse::json("{}"));
-        const auto outcome = outcomeOf(m_api->fetchDisplay(u"../admin?x=1"_s));
+        const auto outcome = outcomeOf(m_api->content.fetchDisplay(u"../admin?x=1"_s));
         QVERIFY2(outcome.value, qPrintable(outcome.failure));
         QCOMPARE(m_server->totalRequests(), 1);
     }
@@ -395,11 +394,11 @@ private Q_SLOTS:
         LoopbackHttpServer secure(tls);
         secure.respond(u"/device/abc/devices"_s, ScriptedResponse::json("{}"));
         secure.respond(u"/media/logo.png"_s, ScriptedResponse::json("{}"));
-        ApiService service(secure.addressesHere());
+        ScreenServices service(secure.addressesHere());
 
-        const auto refusedFetch = outcomeOf(service.fetchDisplay(u"abc"_s));
+        const auto refusedFetch = outcomeOf(service.content.fetchDisplay(u"abc"_s));
         const auto refusedDownload =
-            outcomeOf(service.downloadToTemp(secure.address(u"/media/logo.png"_s)));
+            outcomeOf(service.media.downloadToTemp(secure.address(u"/media/logo.png"_s)));
         QVERIFY(!refusedFetch.value);
         QVERIFY(!refusedDownload.value);
         QCOMPARE(secure.totalRequests(), 0);
@@ -410,8 +409,8 @@ private Q_SLOTS:
         trusting.addCaCertificate(certificate);
         QSslConfiguration::setDefaultConfiguration(trusting);
         // The one client keeps its connections with the trust they were made with.
-        service.network().clearConnectionCache();
-        const auto trusted = outcomeOf(service.fetchDisplay(u"abc"_s));
+        service.network->clearConnectionCache();
+        const auto trusted = outcomeOf(service.content.fetchDisplay(u"abc"_s));
         QSslConfiguration::setDefaultConfiguration(original);
         QVERIFY2(trusted.value, qPrintable(trusted.failure));
     }
@@ -430,7 +429,7 @@ private Q_SLOTS:
     }
     void aBadFileNameSendsNoRequest() {
         QFETCH(QString, url);
-        const auto outcome = outcomeOf(m_api->downloadToTemp(url));
+        const auto outcome = outcomeOf(m_api->media.downloadToTemp(url));
         QVERIFY(!outcome.value);
         QCOMPARE(outcome.failure, u"Exception: Error al descargar "_s + url);
         QCOMPARE(cacheEntries(), QStringList());
@@ -441,8 +440,8 @@ private Q_SLOTS:
         response.body = "picture bytes";
         m_server->respond(u"/media/logo.png"_s, response);
 
-        const auto first = outcomeOf(m_api->downloadToTemp(mediaUrl(u"logo.png"_s)));
-        const auto second = outcomeOf(m_api->downloadToTemp(mediaUrl(u"logo.png"_s)));
+        const auto first = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"logo.png"_s)));
+        const auto second = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"logo.png"_s)));
 
         QVERIFY2(first.value, qPrintable(first.failure));
         QCOMPARE(second.value, first.value);
@@ -474,7 +473,7 @@ private Q_SLOTS:
         first.body = "first";
         first.etag = "\"first\"";
         m_server->respond(path, first);
-        const auto cached = outcomeOf(m_api->downloadToTemp(url));
+        const auto cached = outcomeOf(m_api->media.downloadToTemp(url));
         QVERIFY2(cached.value, qPrintable(cached.failure));
         QCOMPARE(m_server->bodiesSent(), 1);
 
@@ -487,16 +486,15 @@ private Q_SLOTS:
         qputenv("TMPDIR", otherTmp.path().toUtf8());
         const auto restoreTmp = qScopeGuard([&tmp] { qputenv("TMPDIR", tmp); });
         QDateTime clock = QDateTime::currentDateTime();
-        const WallClock::Source previous = WallClock::install([&clock] { return clock; });
-        const auto restoreClock = qScopeGuard([previous] { WallClock::install(previous); });
-        ApiService restarted(m_server->addressesHere());
-        QSignalSpy checked(&restarted, &ApiService::cachedCopyChecked);
+        const ClockAt clockAt([&clock] { return clock; });
+        ScreenServices restarted(m_server->addressesHere());
+        QSignalSpy checked(&restarted.media, &MediaStore::cachedCopyChecked);
 
-        QCOMPARE(outcomeOf(restarted.downloadToTemp(url)).value, cached.value);
+        QCOMPARE(outcomeOf(restarted.media.downloadToTemp(url)).value, cached.value);
         QCOMPARE(m_server->requestCount(path), 1);
 
-        restarted.checkCachedCopies({url});
-        restarted.checkCachedCopies({url});  // asked again while under way
+        restarted.media.checkCachedCopies({url});
+        restarted.media.checkCachedCopies({url});  // asked again while under way
         QTRY_COMPARE(checked.size(), 1);
         QCOMPARE(fileContents(*cached.value), storeHas);
         QCOMPARE(m_server->requestCount(path), 2);
@@ -504,11 +502,11 @@ private Q_SLOTS:
         QVERIFY(m_server->lastHead(path).toLower().contains("if-none-match: \"first\""));
         QCOMPARE(MediaCache::validatorsOf(*cached.value).etag, '"' + storeHas + '"');
 
-        clock = clock.addSecs(ApiService::kCheckEverySeconds - 60);
-        restarted.checkCachedCopies({url});
-        QCOMPARE(restarted.checksUnderWay(), 0);
+        clock = clock.addSecs(MediaStore::kCheckEverySeconds - 60);
+        restarted.media.checkCachedCopies({url});
+        QCOMPARE(restarted.media.checksUnderWay(), 0);
         clock = clock.addSecs(60);
-        restarted.checkCachedCopies({url});
+        restarted.media.checkCachedCopies({url});
         QTRY_COMPARE(checked.size(), 2);
         QCOMPARE(m_server->requestCount(path), 3);
     }
@@ -520,7 +518,7 @@ private Q_SLOTS:
         response.body = "picture bytes";
         response.etag = "\"v1\"";
         m_server->respond(u"/media/logo.png"_s, response);
-        const auto cached = outcomeOf(m_api->downloadToTemp(mediaUrl(u"logo.png"_s)));
+        const auto cached = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"logo.png"_s)));
         QVERIFY2(cached.value, qPrintable(cached.failure));
         const QString logo = mediaUrl(u"logo.png"_s);
         const QString never = mediaUrl(u"never.png"_s);
@@ -528,11 +526,11 @@ private Q_SLOTS:
         m_server.reset();  // its port refuses now
         ConsoleCapture console;
 
-        ApiService restarted(addresses);
-        QSignalSpy checked(&restarted, &ApiService::cachedCopyChecked);
-        const auto kept = outcomeOf(restarted.downloadToTemp(logo));
-        const auto missing = outcomeOf(restarted.downloadToTemp(never));
-        restarted.checkCachedCopies({logo});
+        ScreenServices restarted(addresses);
+        QSignalSpy checked(&restarted.media, &MediaStore::cachedCopyChecked);
+        const auto kept = outcomeOf(restarted.media.downloadToTemp(logo));
+        const auto missing = outcomeOf(restarted.media.downloadToTemp(never));
+        restarted.media.checkCachedCopies({logo});
         QTRY_COMPARE(checked.size(), 1);
 
         QCOMPARE(kept.value, cached.value);
@@ -561,13 +559,13 @@ private Q_SLOTS:
         m_server->respond(u"/media/logo.png"_s, response);
         const QString url = mediaUrl(u"logo.png"_s);
 
-        const auto failed = outcomeOf(m_api->downloadToTemp(url));
+        const auto failed = outcomeOf(m_api->media.downloadToTemp(url));
         QCOMPARE(failed.failure, u"Exception: Error al descargar "_s + url);
         QCOMPARE(cacheEntries(), QStringList());
 
         response.status = 200;
         m_server->respond(u"/media/logo.png"_s, response);
-        const auto retried = outcomeOf(m_api->downloadToTemp(url));
+        const auto retried = outcomeOf(m_api->media.downloadToTemp(url));
         QVERIFY2(retried.value, qPrintable(retried.failure));
         QCOMPARE(m_server->requestCount(u"/media/logo.png"_s), 2);
     }
@@ -578,7 +576,7 @@ private Q_SLOTS:
         response.cutAfter = 100 * 1024;
         m_server->respond(u"/media/clip.mp4"_s, response);
 
-        const auto outcome = outcomeOf(m_api->downloadToTemp(mediaUrl(u"clip.mp4"_s)));
+        const auto outcome = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"clip.mp4"_s)));
 
         QVERIFY(!outcome.value);
         QVERIFY(!outcome.failure.isEmpty());
@@ -616,9 +614,9 @@ private Q_SLOTS:
         CacheLimits limits;
         limits.maxBytes = maxBytes;
         limits.minFreeFraction = minFreeFraction;
-        ApiService api(m_server->addressesHere(), limits);
+        ScreenServices api(m_server->addressesHere(), limits);
 
-        const auto outcome = outcomeOf(api.downloadToTemp(mediaUrl(u"clip.mp4"_s)));
+        const auto outcome = outcomeOf(api.media.downloadToTemp(mediaUrl(u"clip.mp4"_s)));
 
         if (failure.isEmpty()) {
             QVERIFY2(outcome.value, qPrintable(outcome.failure));
@@ -644,8 +642,8 @@ private Q_SLOTS:
         m_server->respond(u"/media/logo.png"_s, corrupt);
         ConsoleCapture console;
 
-        const auto fetched = outcomeOf(m_api->fetchDisplay(u"abc"_s));
-        const auto downloaded = outcomeOf(m_api->downloadToTemp(mediaUrl(u"logo.png"_s)));
+        const auto fetched = outcomeOf(m_api->content.fetchDisplay(u"abc"_s));
+        const auto downloaded = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"logo.png"_s)));
 
         QVERIFY(!fetched.value);
         QCOMPARE(console.lines().size(), 1);  // the address only: no status was taken
@@ -661,8 +659,8 @@ private Q_SLOTS:
         m_server->respond(u"/media/a/logo.png"_s, red);
         m_server->respond(u"/media/b/logo.png"_s, blue);
 
-        const auto a = outcomeOf(m_api->downloadToTemp(mediaUrl(u"a/logo.png"_s)));
-        const auto b = outcomeOf(m_api->downloadToTemp(mediaUrl(u"b/logo.png"_s)));
+        const auto a = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"a/logo.png"_s)));
+        const auto b = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"b/logo.png"_s)));
 
         QVERIFY(a.value && b.value);
         QVERIFY(*a.value != *b.value);
@@ -676,8 +674,8 @@ private Q_SLOTS:
         m_server->respond(u"/media/big.mp4"_s, response);
         const QString url = mediaUrl(u"big.mp4"_s);
 
-        auto first = capture(m_api->downloadToTemp(url));
-        auto second = capture(m_api->downloadToTemp(url));
+        auto first = capture(m_api->media.downloadToTemp(url));
+        auto second = capture(m_api->media.downloadToTemp(url));
         const auto a = QCoro::waitFor(first);
         const auto b = QCoro::waitFor(second);
 
@@ -691,7 +689,7 @@ private Q_SLOTS:
         ScriptedResponse response;
         response.body = "v2";
         m_server->respond(u"/media/photo.png?v=2"_s, response);
-        const auto outcome = outcomeOf(m_api->downloadToTemp(mediaUrl(u"photo.png?v=2"_s)));
+        const auto outcome = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"photo.png?v=2"_s)));
         QVERIFY2(outcome.value, qPrintable(outcome.failure));
         QVERIFY(outcome.value->endsWith(u"-photo.png?v=2"_s));
         QCOMPARE(fileContents(*outcome.value), QByteArray("v2"));
@@ -707,9 +705,9 @@ private Q_SLOTS:
         m_server->respond(u"/media/logo.png"_s, picture);
         ConsoleCapture console;
 
-        QVERIFY(outcomeOf(m_api->fetchDisplay(u"abc"_s)).value);
-        QVERIFY(outcomeOf(m_api->downloadToTemp(mediaUrl(u"logo.png"_s))).value);
-        QVERIFY(outcomeOf(m_api->fetchDisplay(u"abc"_s)).value);
+        QVERIFY(outcomeOf(m_api->content.fetchDisplay(u"abc"_s)).value);
+        QVERIFY(outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"logo.png"_s))).value);
+        QVERIFY(outcomeOf(m_api->content.fetchDisplay(u"abc"_s)).value);
 
         QCOMPARE(m_server->totalRequests(), 3);
         QCOMPARE(m_server->connectionCount(), 1);
@@ -722,9 +720,9 @@ private Q_SLOTS:
         ScriptedResponse response;
         response.body = body;
         m_server->respond(u"/media/long.mp4"_s, response);
-        DiskHold hold(m_api->disk().writes());
+        DiskHold hold(m_api->media.disk().writes());
 
-        auto download = capture(m_api->downloadToTemp(mediaUrl(u"long.mp4"_s)));
+        auto download = capture(m_api->media.downloadToTemp(mediaUrl(u"long.mp4"_s)));
         QTRY_COMPARE(m_server->requestCount(u"/media/long.mp4"_s), 1);
         hold.release();
         const auto outcome = QCoro::waitFor(download);
@@ -740,16 +738,16 @@ private Q_SLOTS:
         ScriptedResponse logo;
         logo.body = "logo";
         m_server->respond(u"/media/logo.png"_s, logo);
-        const auto cached = outcomeOf(m_api->downloadToTemp(mediaUrl(u"logo.png"_s)));
+        const auto cached = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"logo.png"_s)));
         QVERIFY2(cached.value, qPrintable(cached.failure));
         ScriptedResponse longBody;
         longBody.body = patternedBytes(3 * BackgroundFileWriter::kHighMark);
         m_server->respond(u"/media/long.mp4"_s, longBody);
-        DiskHold prune(m_api->disk().pruning());
-        m_api->pruneCache({});
+        DiskHold prune(m_api->media.disk().pruning());
+        m_api->media.pruneCache({});
 
-        const auto download = outcomeOf(m_api->downloadToTemp(mediaUrl(u"long.mp4"_s)));
-        const auto again = outcomeOf(m_api->downloadToTemp(mediaUrl(u"logo.png"_s)));
+        const auto download = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"long.mp4"_s)));
+        const auto again = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"logo.png"_s)));
 
         QVERIFY2(download.value, qPrintable(download.failure));
         QVERIFY(fileContents(*download.value) == longBody.body);
@@ -762,7 +760,7 @@ private Q_SLOTS:
         blocker.close();
         const QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
         qputenv("XDG_CACHE_HOME", blocker.fileName().toUtf8());
-        const auto outcome = outcomeOf(m_api->downloadToTemp(mediaUrl(u"logo.png"_s)));
+        const auto outcome = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"logo.png"_s)));
         qputenv("XDG_CACHE_HOME", cacheHome);
         QVERIFY(!outcome.value);
         QVERIFY2(outcome.failure.contains(u"not-a-directory/pantalla/media"_s),
@@ -771,5 +769,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(ApiServiceTest)
-#include "test_api_service.moc"
+QTEST_GUILESS_MAIN(ServicesTest)
+#include "test_services.moc"

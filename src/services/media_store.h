@@ -3,47 +3,42 @@
 #include "services/cache_pruning.h"
 #include "services/disk_worker.h"
 #include "services/media_download.h"
-#include "services/service_addresses.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QNetworkAccessManager>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
+#include <QUrl>
 
 #include <QCoroTask>
-#include <nlohmann/json.hpp>
-
-class QNetworkAccessManager;
 
 namespace pantalla {
 
-// The client of the content service and of the media store. It owns the one
-// network client of the process, so the refreshes and the downloads reuse
-// connections and TLS sessions, and the disk worker, which does all its file
-// work and is finished when the service goes. It keeps no state between calls
-// but the transfers under way, when each cached file was last checked with
-// the store, and the cached media files on disk.
-class ApiService : public QObject {
+// The media store and its cache on this screen: which media are cached, the
+// transfers into the cache (two calls for one file share one), the background
+// checks of cached copies, and pruning. It sends its requests through the
+// process's network client, and owns the disk worker, which does all its file
+// work and is finished when the store goes. It keeps no state between calls but
+// the transfers under way, when each cached file was last checked with the
+// store, and the cached files on disk.
+class MediaStore : public QObject {
     Q_OBJECT
 
 public:
-    explicit ApiService(ServiceAddresses addresses, CacheLimits cacheLimits = {},
-                        QObject* parent = nullptr);
-    // Ends the requests still under way, as failures, so no caller waits forever.
-    ~ApiService() override;
-    ApiService(const ApiService&) = delete;
-    ApiService& operator=(const ApiService&) = delete;
+    // Media is read from `baseUrl` (ending in /); the cache keeps to `cacheLimits`.
+    MediaStore(QUrl baseUrl, CacheLimits cacheLimits, QNetworkAccessManager& network,
+               QObject* parent = nullptr);
+    // Finishes the file work queued on the disk worker.
+    ~MediaStore() override;
+    MediaStore(const MediaStore&) = delete;
+    MediaStore& operator=(const MediaStore&) = delete;
 
-    [[nodiscard]] const ServiceAddresses& addresses() const { return m_addresses; }
-    [[nodiscard]] QNetworkAccessManager& network() { return *m_network; }
+    // The media store's address: a picture or video is this followed by its value.
+    [[nodiscard]] const QUrl& baseUrl() const { return m_baseUrl; }
     [[nodiscard]] DiskWorker& disk() { return *m_disk; }
-
-    // GETs the display document of `displayId` from the content service and
-    // answers its JSON value, whatever kind it is. Writes the address, "responde"
-    // and the status to the console. A status of 210 or more fails with
-    // "Error al cargar display"; transport, decoding and JSON failures pass through.
-    [[nodiscard]] QCoro::Task<nlohmann::json> fetchDisplay(QString displayId);
 
     // Which of the media addresses `urls` are in the cache, with their files'
     // paths: one look on the disk worker, which also records each file's use
@@ -83,14 +78,18 @@ Q_SIGNALS:
 private:
     void startChecks();
     QCoro::Task<void> check(QString url);
+    // The transfer under way into `path`, or a new one of `url`; throws when
+    // the network client is gone.
+    [[nodiscard]] std::shared_ptr<MediaDownload> transferInto(const QString& path,
+                                                              const QString& url);
 
-    ServiceAddresses m_addresses;
+    QUrl m_baseUrl;
     CacheLimits m_cacheLimits;
     QHash<QString, QDateTime> m_checkedAt;  // url → when its copy was last checked
     QStringList m_checksWaiting;            // urls, in the order asked
     int m_checksRunning = 0;
     std::shared_ptr<DiskWorker> m_disk = std::make_shared<DiskWorker>();
-    QNetworkAccessManager* m_network;  // a child, so it goes with the service
+    QPointer<QNetworkAccessManager> m_network;
     MediaDownloads m_downloads;
 };
 
