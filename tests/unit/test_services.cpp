@@ -50,7 +50,7 @@ class ServicesTest : public QObject {
 
     PrivateTmpDir m_tmp;
     std::unique_ptr<LoopbackHttpServer> m_server;
-    std::unique_ptr<ScreenServices> m_api;
+    std::unique_ptr<ScreenServices> m_services;
 
     // A fetch and a download whose requests the server takes and never answers.
     struct Stalled {
@@ -62,8 +62,8 @@ class ServicesTest : public QObject {
         response.stall = true;
         m_server->respond(u"/device/abc/devices"_s, response);
         m_server->respond(u"/media/slow.mp4"_s, response);
-        return {capture(m_api->content.fetchDisplay(u"abc"_s)),
-                capture(m_api->media.downloadToTemp(mediaUrl(u"slow.mp4"_s)))};
+        return {capture(m_services->content.fetchDisplay(u"abc"_s)),
+                capture(m_services->media.downloadToTemp(mediaUrl(u"slow.mp4"_s)))};
     }
 
     QString mediaUrl(const QString& name) const { return m_server->address(u"/media/"_s + name); }
@@ -76,12 +76,12 @@ private Q_SLOTS:
 
     void init() {
         m_server = std::make_unique<LoopbackHttpServer>();
-        m_api = std::make_unique<ScreenServices>(m_server->addressesHere());
+        m_services = std::make_unique<ScreenServices>(m_server->addressesHere());
     }
 
     void cleanup() {
         QDir(MediaCache::directory()).removeRecursively();
-        m_api.reset();
+        m_services.reset();
         m_server.reset();
     }
 
@@ -110,7 +110,7 @@ private Q_SLOTS:
         m_server->respond(u"/device/abc/devices"_s, ScriptedResponse::json(body, status));
         ConsoleCapture console;
 
-        const auto outcome = outcomeOf(m_api->content.fetchDisplay(u"abc"_s));
+        const auto outcome = outcomeOf(m_services->content.fetchDisplay(u"abc"_s));
 
         QVERIFY2(
             outcome.failure.contains(failure) && outcome.value.has_value() == failure.isEmpty(),
@@ -125,7 +125,7 @@ private Q_SLOTS:
 
     void fetchDisplayReturnsAnyJsonKind() {
         m_server->respond(u"/device/abc/devices"_s, ScriptedResponse::json("[1, 2]"));
-        const auto outcome = outcomeOf(m_api->content.fetchDisplay(u"abc"_s));
+        const auto outcome = outcomeOf(m_services->content.fetchDisplay(u"abc"_s));
         QVERIFY2(outcome.value && outcome.value->is_array(), qPrintable(outcome.failure));
     }
 
@@ -174,7 +174,7 @@ private Q_SLOTS:
         }
         m_server->respond(u"/device/abc/devices"_s, response);
 
-        const auto outcome = outcomeOf(m_api->content.fetchDisplay(u"abc"_s));
+        const auto outcome = outcomeOf(m_services->content.fetchDisplay(u"abc"_s));
 
         if (expected == u"!"_s) {
             QVERIFY(!outcome.value);
@@ -235,7 +235,7 @@ private Q_SLOTS:
         m_server->respond(from, ScriptedResponse::json(R"({"end":true})"));
         ConsoleCapture console;
 
-        const auto outcome = outcomeOf(m_api->content.fetchDisplay(u"abc"_s));
+        const auto outcome = outcomeOf(m_services->content.fetchDisplay(u"abc"_s));
 
         QCOMPARE(outcome.value.has_value(), succeeds);
         QCOMPARE(m_server->requestCount(from), succeeds ? 1 : 0);
@@ -251,7 +251,7 @@ private Q_SLOTS:
         ScriptedResponse response = ScriptedResponse::json(R"({"texto":"compresión"})");
         response.gzip = true;
         m_server->respond(u"/device/abc/devices"_s, response);
-        const auto outcome = outcomeOf(m_api->content.fetchDisplay(u"abc"_s));
+        const auto outcome = outcomeOf(m_services->content.fetchDisplay(u"abc"_s));
         QVERIFY2(outcome.value, qPrintable(outcome.failure));
         QCOMPARE(QString::fromStdString(outcome.value->at("texto").get<std::string>()),
                  u"compresión"_s);
@@ -277,7 +277,7 @@ private Q_SLOTS:
         QFETCH(bool, loads);
         m_server->respond(u"/device/abc/devices"_s, response);
 
-        const auto outcome = outcomeOf(m_api->content.fetchDisplay(u"abc"_s));
+        const auto outcome = outcomeOf(m_services->content.fetchDisplay(u"abc"_s));
 
         if (loads) {
             QVERIFY2(outcome.value, qPrintable(outcome.failure));
@@ -308,7 +308,7 @@ private Q_SLOTS:
         const qint64 residentBefore = qint64(residentBytes());
         const HeapGrowth heap;
 
-        const auto outcome = outcomeOf(m_api->content.fetchDisplay(u"abc"_s));
+        const auto outcome = outcomeOf(m_services->content.fetchDisplay(u"abc"_s));
 
         const qint64 heapGrown = qint64(heap.peak());
         const qint64 residentGrown = qint64(residentPeakBytes()) - residentBefore;
@@ -336,7 +336,7 @@ private Q_SLOTS:
 
     void theIdentifierStaysOnePathSegment() {
         m_server->respond(u"/device/..%2Fadmin%3Fx%3D1/devices"_s, ScriptedResponse::json("{}"));
-        const auto outcome = outcomeOf(m_api->content.fetchDisplay(u"../admin?x=1"_s));
+        const auto outcome = outcomeOf(m_services->content.fetchDisplay(u"../admin?x=1"_s));
         QVERIFY2(outcome.value, qPrintable(outcome.failure));
         QCOMPARE(m_server->totalRequests(), 1);
     }
@@ -347,7 +347,7 @@ private Q_SLOTS:
         auto [fetch, download] = stallAFetchAndADownload();
         QTRY_COMPARE(m_server->totalRequests(), 2);
 
-        m_api.reset();
+        m_services.reset();
         QTRY_VERIFY(fetch.isReady() && download.isReady());
         QVERIFY(!QCoro::waitFor(fetch).value);
         QVERIFY(!QCoro::waitFor(download).value);
@@ -429,7 +429,7 @@ private Q_SLOTS:
     }
     void aBadFileNameSendsNoRequest() {
         QFETCH(QString, url);
-        const auto outcome = outcomeOf(m_api->media.downloadToTemp(url));
+        const auto outcome = outcomeOf(m_services->media.downloadToTemp(url));
         QVERIFY(!outcome.value);
         QCOMPARE(outcome.failure, u"Exception: Error al descargar "_s + url);
         QCOMPARE(cacheEntries(), QStringList());
@@ -440,8 +440,8 @@ private Q_SLOTS:
         response.body = "picture bytes";
         m_server->respond(u"/media/logo.png"_s, response);
 
-        const auto first = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"logo.png"_s)));
-        const auto second = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"logo.png"_s)));
+        const auto first = outcomeOf(m_services->media.downloadToTemp(mediaUrl(u"logo.png"_s)));
+        const auto second = outcomeOf(m_services->media.downloadToTemp(mediaUrl(u"logo.png"_s)));
 
         QVERIFY2(first.value, qPrintable(first.failure));
         QCOMPARE(second.value, first.value);
@@ -473,7 +473,7 @@ private Q_SLOTS:
         first.body = "first";
         first.etag = "\"first\"";
         m_server->respond(path, first);
-        const auto cached = outcomeOf(m_api->media.downloadToTemp(url));
+        const auto cached = outcomeOf(m_services->media.downloadToTemp(url));
         QVERIFY2(cached.value, qPrintable(cached.failure));
         QCOMPARE(m_server->bodiesSent(), 1);
 
@@ -518,7 +518,7 @@ private Q_SLOTS:
         response.body = "picture bytes";
         response.etag = "\"v1\"";
         m_server->respond(u"/media/logo.png"_s, response);
-        const auto cached = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"logo.png"_s)));
+        const auto cached = outcomeOf(m_services->media.downloadToTemp(mediaUrl(u"logo.png"_s)));
         QVERIFY2(cached.value, qPrintable(cached.failure));
         const QString logo = mediaUrl(u"logo.png"_s);
         const QString never = mediaUrl(u"never.png"_s);
@@ -559,13 +559,13 @@ private Q_SLOTS:
         m_server->respond(u"/media/logo.png"_s, response);
         const QString url = mediaUrl(u"logo.png"_s);
 
-        const auto failed = outcomeOf(m_api->media.downloadToTemp(url));
+        const auto failed = outcomeOf(m_services->media.downloadToTemp(url));
         QCOMPARE(failed.failure, u"Exception: Error al descargar "_s + url);
         QCOMPARE(cacheEntries(), QStringList());
 
         response.status = 200;
         m_server->respond(u"/media/logo.png"_s, response);
-        const auto retried = outcomeOf(m_api->media.downloadToTemp(url));
+        const auto retried = outcomeOf(m_services->media.downloadToTemp(url));
         QVERIFY2(retried.value, qPrintable(retried.failure));
         QCOMPARE(m_server->requestCount(u"/media/logo.png"_s), 2);
     }
@@ -576,7 +576,7 @@ private Q_SLOTS:
         response.cutAfter = 100 * 1024;
         m_server->respond(u"/media/clip.mp4"_s, response);
 
-        const auto outcome = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"clip.mp4"_s)));
+        const auto outcome = outcomeOf(m_services->media.downloadToTemp(mediaUrl(u"clip.mp4"_s)));
 
         QVERIFY(!outcome.value);
         QVERIFY(!outcome.failure.isEmpty());
@@ -642,8 +642,9 @@ private Q_SLOTS:
         m_server->respond(u"/media/logo.png"_s, corrupt);
         ConsoleCapture console;
 
-        const auto fetched = outcomeOf(m_api->content.fetchDisplay(u"abc"_s));
-        const auto downloaded = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"logo.png"_s)));
+        const auto fetched = outcomeOf(m_services->content.fetchDisplay(u"abc"_s));
+        const auto downloaded =
+            outcomeOf(m_services->media.downloadToTemp(mediaUrl(u"logo.png"_s)));
 
         QVERIFY(!fetched.value);
         QCOMPARE(console.lines().size(), 1);  // the address only: no status was taken
@@ -659,8 +660,8 @@ private Q_SLOTS:
         m_server->respond(u"/media/a/logo.png"_s, red);
         m_server->respond(u"/media/b/logo.png"_s, blue);
 
-        const auto a = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"a/logo.png"_s)));
-        const auto b = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"b/logo.png"_s)));
+        const auto a = outcomeOf(m_services->media.downloadToTemp(mediaUrl(u"a/logo.png"_s)));
+        const auto b = outcomeOf(m_services->media.downloadToTemp(mediaUrl(u"b/logo.png"_s)));
 
         QVERIFY(a.value && b.value);
         QVERIFY(*a.value != *b.value);
@@ -674,8 +675,8 @@ private Q_SLOTS:
         m_server->respond(u"/media/big.mp4"_s, response);
         const QString url = mediaUrl(u"big.mp4"_s);
 
-        auto first = capture(m_api->media.downloadToTemp(url));
-        auto second = capture(m_api->media.downloadToTemp(url));
+        auto first = capture(m_services->media.downloadToTemp(url));
+        auto second = capture(m_services->media.downloadToTemp(url));
         const auto a = QCoro::waitFor(first);
         const auto b = QCoro::waitFor(second);
 
@@ -689,7 +690,8 @@ private Q_SLOTS:
         ScriptedResponse response;
         response.body = "v2";
         m_server->respond(u"/media/photo.png?v=2"_s, response);
-        const auto outcome = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"photo.png?v=2"_s)));
+        const auto outcome =
+            outcomeOf(m_services->media.downloadToTemp(mediaUrl(u"photo.png?v=2"_s)));
         QVERIFY2(outcome.value, qPrintable(outcome.failure));
         QVERIFY(outcome.value->endsWith(u"-photo.png?v=2"_s));
         QCOMPARE(fileContents(*outcome.value), QByteArray("v2"));
@@ -705,9 +707,9 @@ private Q_SLOTS:
         m_server->respond(u"/media/logo.png"_s, picture);
         ConsoleCapture console;
 
-        QVERIFY(outcomeOf(m_api->content.fetchDisplay(u"abc"_s)).value);
-        QVERIFY(outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"logo.png"_s))).value);
-        QVERIFY(outcomeOf(m_api->content.fetchDisplay(u"abc"_s)).value);
+        QVERIFY(outcomeOf(m_services->content.fetchDisplay(u"abc"_s)).value);
+        QVERIFY(outcomeOf(m_services->media.downloadToTemp(mediaUrl(u"logo.png"_s))).value);
+        QVERIFY(outcomeOf(m_services->content.fetchDisplay(u"abc"_s)).value);
 
         QCOMPARE(m_server->totalRequests(), 3);
         QCOMPARE(m_server->connectionCount(), 1);
@@ -720,9 +722,9 @@ private Q_SLOTS:
         ScriptedResponse response;
         response.body = body;
         m_server->respond(u"/media/long.mp4"_s, response);
-        DiskHold hold(m_api->media.disk().writes());
+        DiskHold hold(m_services->media.disk().writes());
 
-        auto download = capture(m_api->media.downloadToTemp(mediaUrl(u"long.mp4"_s)));
+        auto download = capture(m_services->media.downloadToTemp(mediaUrl(u"long.mp4"_s)));
         QTRY_COMPARE(m_server->requestCount(u"/media/long.mp4"_s), 1);
         hold.release();
         const auto outcome = QCoro::waitFor(download);
@@ -738,16 +740,16 @@ private Q_SLOTS:
         ScriptedResponse logo;
         logo.body = "logo";
         m_server->respond(u"/media/logo.png"_s, logo);
-        const auto cached = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"logo.png"_s)));
+        const auto cached = outcomeOf(m_services->media.downloadToTemp(mediaUrl(u"logo.png"_s)));
         QVERIFY2(cached.value, qPrintable(cached.failure));
         ScriptedResponse longBody;
         longBody.body = patternedBytes(3 * BackgroundFileWriter::kHighMark);
         m_server->respond(u"/media/long.mp4"_s, longBody);
-        DiskHold prune(m_api->media.disk().pruning());
-        m_api->media.pruneCache({});
+        DiskHold prune(m_services->media.disk().pruning());
+        m_services->media.pruneCache({});
 
-        const auto download = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"long.mp4"_s)));
-        const auto again = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"logo.png"_s)));
+        const auto download = outcomeOf(m_services->media.downloadToTemp(mediaUrl(u"long.mp4"_s)));
+        const auto again = outcomeOf(m_services->media.downloadToTemp(mediaUrl(u"logo.png"_s)));
 
         QVERIFY2(download.value, qPrintable(download.failure));
         QVERIFY(fileContents(*download.value) == longBody.body);
@@ -760,7 +762,7 @@ private Q_SLOTS:
         blocker.close();
         const QByteArray cacheHome = qgetenv("XDG_CACHE_HOME");
         qputenv("XDG_CACHE_HOME", blocker.fileName().toUtf8());
-        const auto outcome = outcomeOf(m_api->media.downloadToTemp(mediaUrl(u"logo.png"_s)));
+        const auto outcome = outcomeOf(m_services->media.downloadToTemp(mediaUrl(u"logo.png"_s)));
         qputenv("XDG_CACHE_HOME", cacheHome);
         QVERIFY(!outcome.value);
         QVERIFY2(outcome.failure.contains(u"not-a-directory/pantalla/media"_s),
