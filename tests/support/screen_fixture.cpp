@@ -5,6 +5,8 @@
 #include <QQmlComponent>
 #include <QTest>
 
+#include <cstdlib>
+
 namespace pantalla::test {
 
 using namespace Qt::StringLiterals;
@@ -20,6 +22,26 @@ bool drawsWithRendererUnderTest(QQuickWindow* window) {
         qWarning() << "the run asks for the" << wanted << "scene graph, but the window draws with"
                    << window->rendererInterface()->graphicsApi();
         return false;
+    }
+    return true;
+}
+
+bool drawnAlike(const QImage& one, const QImage& other) {
+    constexpr int kLevels = 8;
+    if (one.size() != other.size()) {
+        return false;
+    }
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            const QColor a = one.pixelColor(x, y);
+            const QColor b = other.pixelColor(x, y);
+            if (std::abs(a.red() - b.red()) > kLevels ||
+                std::abs(a.green() - b.green()) > kLevels ||
+                std::abs(a.blue() - b.blue()) > kLevels ||
+                std::abs(a.alpha() - b.alpha()) > kLevels) {
+                return false;
+            }
+        }
     }
     return true;
 }

@@ -21,6 +21,12 @@ inline const QColor kCanvasGrey(158, 158, 158);
 // PANTALLA_TEST_RENDERER (gpu or software); with none asked, any will do.
 [[nodiscard]] bool drawsWithRendererUnderTest(QQuickWindow* window);
 
+// Whether two pictures of a screen show the same: same size, and no channel of any
+// pixel apart by more than a few levels. llvmpipe draws the same text a few levels
+// apart at a handful of edge pixels from one frame to another; another text, another
+// colour or a shifted edge is far beyond that.
+[[nodiscard]] bool drawnAlike(const QImage& one, const QImage& other);
+
 // A window of the given size showing the canvas alone, over the holder it is given.
 [[nodiscard]] QByteArray canvasScreen(int width, int height);
 

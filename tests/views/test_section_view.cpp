@@ -186,13 +186,13 @@ private Q_SLOTS:
         QVERIFY(at45 && at46);
         const QImage expected45 = at45->grabWindow();
         const QImage expected46 = at46->grabWindow();
-        QVERIFY(expected45 != expected46);
+        QVERIFY(!drawnAlike(expected45, expected46));
 
-        QCOMPARE(window->grabWindow(), expected45);
+        QVERIFY(drawnAlike(window->grabWindow(), expected45));
         m_time->advance(699ms);
-        QCOMPARE(window->grabWindow(), expected45);
+        QVERIFY(drawnAlike(window->grabWindow(), expected45));
         m_time->advance(1ms);
-        QCOMPARE(window->grabWindow(), expected46);
+        QVERIFY(drawnAlike(window->grabWindow(), expected46));
         m_time->advance(3s);
         QCOMPARE(findItem(window->contentItem(), u"clockText"_s, true)->property("text").toString(),
                  u"21:07:49"_s);
