@@ -15,7 +15,6 @@ LogLine dropNotice(qsizetype dropped) {
                     ? QStringLiteral("pantalla: se omitió 1 línea del registro")
                     : QStringLiteral("pantalla: se omitieron %1 líneas del registro").arg(dropped),
         .priority = LogPriority::warning,
-        .category = QByteArrayLiteral("pantalla"),
     };
 }
 

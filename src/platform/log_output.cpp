@@ -9,6 +9,38 @@
 
 namespace pantalla {
 
+namespace {
+
+// Whether `journalStream` names the file open at `descriptor`.
+bool isJournalStream(int descriptor, const QByteArray& journalStream) {
+    const QList<QByteArray> parts = journalStream.split(':');
+    if (parts.size() != 2) {
+        return false;
+    }
+    bool deviceRead = false;
+    bool inodeRead = false;
+    const qulonglong device = parts.at(0).toULongLong(&deviceRead);
+    const qulonglong inode = parts.at(1).toULongLong(&inodeRead);
+    struct stat status {};
+    return deviceRead && inodeRead && ::fstat(descriptor, &status) == 0 &&
+           static_cast<qulonglong>(status.st_dev) == device &&
+           static_cast<qulonglong>(status.st_ino) == inode;
+}
+
+// The bytes written for `line`: every line of its text ends in a line feed, and
+// carries the priority prefix when `journal`.
+QByteArray encodeLine(const LogLine& line, bool journal) {
+    const QByteArray prefix =
+        journal ? '<' + QByteArray::number(static_cast<int>(line.priority)) + '>' : QByteArray();
+    QByteArray bytes;
+    for (const QStringView part : QStringView(line.text).split(u'\n')) {
+        bytes += prefix + part.toUtf8() + '\n';
+    }
+    return bytes;
+}
+
+}  // namespace
+
 LogOutput& LogOutput::standardOutput() {
     static LogOutput output(STDOUT_FILENO, qgetenv("JOURNAL_STREAM"));
     return output;
@@ -46,31 +78,6 @@ void LogOutput::write(const LogLine& line) {
 LogOutput::Sink LogOutput::installSink(Sink sink) {
     const std::lock_guard lock(m_mutex);
     return std::exchange(m_sink, std::move(sink));
-}
-
-bool isJournalStream(int descriptor, const QByteArray& journalStream) {
-    const QList<QByteArray> parts = journalStream.split(':');
-    if (parts.size() != 2) {
-        return false;
-    }
-    bool deviceRead = false;
-    bool inodeRead = false;
-    const qulonglong device = parts.at(0).toULongLong(&deviceRead);
-    const qulonglong inode = parts.at(1).toULongLong(&inodeRead);
-    struct stat status {};
-    return deviceRead && inodeRead && ::fstat(descriptor, &status) == 0 &&
-           static_cast<qulonglong>(status.st_dev) == device &&
-           static_cast<qulonglong>(status.st_ino) == inode;
-}
-
-QByteArray encodeLine(const LogLine& line, bool journal) {
-    const QByteArray prefix =
-        journal ? '<' + QByteArray::number(static_cast<int>(line.priority)) + '>' : QByteArray();
-    QByteArray bytes;
-    for (const QStringView part : QStringView(line.text).split(u'\n')) {
-        bytes += prefix + part.toUtf8() + '\n';
-    }
-    return bytes;
 }
 
 }  // namespace pantalla

@@ -14,7 +14,6 @@ enum class LogPriority : int { critical = 2, error = 3, warning = 4, info = 6, d
 struct LogLine {
     QString text;
     LogPriority priority = LogPriority::info;
-    QByteArray category;  // the logging category it was said under
 };
 
 // Where the player's lines end: a file descriptor, one line each, in UTF-8. When
@@ -35,7 +34,6 @@ public:
 
     // Reads JOURNAL_STREAM again (a test that moved the descriptor).
     void readEnvironment();
-    [[nodiscard]] bool isJournal() const { return m_journal; }
 
     // Safe from any thread; a line is never interleaved with another.
     void write(const LogLine& line);
@@ -50,12 +48,5 @@ private:
     std::mutex m_mutex;
     Sink m_sink;
 };
-
-// Whether `journalStream` names the file open at `descriptor`.
-[[nodiscard]] bool isJournalStream(int descriptor, const QByteArray& journalStream);
-
-// The bytes written for `line`: every line of its text ends in a line feed, and
-// carries the priority prefix when `journal`.
-[[nodiscard]] QByteArray encodeLine(const LogLine& line, bool journal);
 
 }  // namespace pantalla

@@ -3,6 +3,7 @@
 #include "platform/diagnostic_log.h"
 #include "platform/log_output.h"
 
+#include <QByteArrayView>
 #include <QCoreApplication>
 #include <QThread>
 
@@ -38,6 +39,17 @@ bool isPlayers(QByteArrayView category) {
 
 bool saidAsItIs(QByteArrayView category) {
     return category == "pantalla" || category == "pantalla.console" || category == "default";
+}
+
+// The line a message becomes: the console's and the player's own lines as they
+// were said, an area's report after its name ("pantalla.video: ..."), and Qt's
+// messages after their category unless it is the default one.
+LogLine lineOf(QtMsgType type, QByteArrayView category, const QString& message) {
+    LogLine line{.text = message, .priority = priorityOf(type)};
+    if (!saidAsItIs(category)) {
+        line.text = QString::fromLatin1(category) + QStringLiteral(": ") + message;
+    }
+    return line;
 }
 
 bool onGuiThread() {
@@ -93,14 +105,6 @@ void installMessageHandler(ForeignMessages foreign) {
     if (previous != handleMessage) {
         forwardTo = foreign == ForeignMessages::forward ? previous : nullptr;
     }
-}
-
-LogLine lineOf(QtMsgType type, QByteArrayView category, const QString& message) {
-    LogLine line{.text = message, .priority = priorityOf(type), .category = category.toByteArray()};
-    if (!saidAsItIs(category)) {
-        line.text = QString::fromLatin1(category) + QStringLiteral(": ") + message;
-    }
-    return line;
 }
 
 }  // namespace pantalla

@@ -12,7 +12,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 LogLine said(const QString& text) {
-    return LogLine{.text = text, .priority = LogPriority::warning, .category = "pantalla.cache"};
+    return LogLine{.text = text, .priority = LogPriority::warning};
 }
 
 }  // namespace
