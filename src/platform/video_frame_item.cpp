@@ -1,7 +1,6 @@
 #include "platform/video_frame_item.h"
 
-#include "platform/video_frame_image.h"
-
+#include <QLineF>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QSGTexture>
@@ -39,40 +38,78 @@ QRectF fittedRect(QSizeF picture, const QRectF& bounds) {
 VideoFrameItem::VideoFrameItem(QQuickItem* parent) : QQuickItem(parent) {
     setFlag(ItemHasContents);
     connect(&m_sink, &QVideoSink::videoFrameChanged, this, &VideoFrameItem::showFrame);
+    connect(&m_converter, &VideoFrameConverter::converted, this, &VideoFrameItem::showPicture);
 }
 
 void VideoFrameItem::showFrame(const QVideoFrame& frame) {
     m_frame = frame;
-    m_frameChanged = true;
+    if (!frame.isValid()) {
+        showPicture({});
+        return;
+    }
+    requestPicture();
+}
+
+void VideoFrameItem::showPicture(const QImage& picture) {
+    m_picture = picture;
+    m_pictureChanged = true;
     update();
+}
+
+void VideoFrameItem::requestPicture() {
+    if (!m_frame.isValid() || window() == nullptr || !isVisible()) {
+        return;
+    }
+    m_requestedSize = drawnSize();
+    if (!m_requestedSize.isEmpty()) {
+        m_converter.convert(m_frame, m_requestedSize);
+    }
+}
+
+QSize VideoFrameItem::drawnSize() const {
+    // The largest picture converted, whatever the transforms ask for.
+    constexpr int kLargest = 8192;
+    const QSizeF fitted = fittedRect(m_frame.size(), boundingRect()).size();
+    const QPointF origin = mapToScene({0, 0});
+    const qreal across = QLineF(origin, mapToScene({1, 0})).length();
+    const qreal down = QLineF(origin, mapToScene({0, 1})).length();
+    const qreal ratio = window()->effectiveDevicePixelRatio();
+    return QSize(qRound(fitted.width() * across * ratio), qRound(fitted.height() * down * ratio))
+        .boundedTo({kLargest, kLargest});
 }
 
 void VideoFrameItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
+    requestPicture();
     update();
 }
 
-// The picture is made from the frame only when a frame is drawn, so frames
-// that come faster than the screen is drawn cost nothing.
+void VideoFrameItem::itemChange(ItemChange change, const ItemChangeData& value) {
+    QQuickItem::itemChange(change, value);
+    if (change == ItemSceneChange || change == ItemVisibleHasChanged) {
+        requestPicture();
+    }
+}
+
 QSGNode* VideoFrameItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* /*data*/) {
     auto* node = static_cast<FrameNode*>(oldNode);
-    if (!m_frame.isValid() || width() <= 0 || height() <= 0) {
+    if (m_picture.isNull() || !m_frame.isValid() || width() <= 0 || height() <= 0) {
         delete node;
         return nullptr;
+    }
+    // A transform above the item changed what the frame covers: the next
+    // picture has the new size.
+    if (drawnSize() != m_requestedSize) {
+        requestPicture();
     }
     if (node == nullptr) {
         node = new FrameNode(window()->createImageNode());
         node->picture()->setFiltering(QSGTexture::Linear);
-        m_frameChanged = true;
+        m_pictureChanged = true;
     }
-    if (m_frameChanged) {
-        m_frameChanged = false;
-        const QImage image = imageOfFrame(m_frame);
-        if (image.isNull()) {
-            delete node;
-            return nullptr;
-        }
-        node->setTexture(std::unique_ptr<QSGTexture>(window()->createTextureFromImage(image)));
+    if (m_pictureChanged) {
+        m_pictureChanged = false;
+        node->setTexture(std::unique_ptr<QSGTexture>(window()->createTextureFromImage(m_picture)));
     }
     node->picture()->setRect(fittedRect(m_frame.size(), boundingRect()));
     return node;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/video_frame_converter.h"
+
 #include <QtQml/qqmlregistration.h>
 #include <QImage>
 #include <QQuickItem>
@@ -14,7 +16,9 @@ namespace pantalla {
 
 // Draws the frames given to its sink, fitted inside the item with the aspect
 // ratio kept and centred, the bands transparent. Qt Quick's software scene
-// graph draws nothing of a VideoOutput; this item draws there too.
+// graph draws nothing of a VideoOutput; this item draws there instead. Each
+// frame is converted off the GUI thread to the size it covers on the screen,
+// so the scene graph draws it pixel for pixel.
 class VideoFrameItem : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
@@ -28,13 +32,23 @@ public:
 protected:
     QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;
     void geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) override;
+    void itemChange(ItemChange change, const ItemChangeData& value) override;
 
 private:
     void showFrame(const QVideoFrame& frame);
+    void showPicture(const QImage& picture);
+    // Asks for the current frame's picture at the size it covers now.
+    void requestPicture();
+    // The device pixels the current frame covers, fitted in the item as drawn
+    // through every transform above it.
+    [[nodiscard]] QSize drawnSize() const;
 
     QVideoSink m_sink;
+    VideoFrameConverter m_converter;
     QVideoFrame m_frame;
-    bool m_frameChanged = false;
+    QSize m_requestedSize;
+    QImage m_picture;
+    bool m_pictureChanged = false;
 };
 
 }  // namespace pantalla

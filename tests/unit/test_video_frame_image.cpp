@@ -104,7 +104,8 @@ private Q_SLOTS:
         const QColor right(30, 200, 40);
         const QVideoFrame frame = frameOf(format, left, right);
         QVERIFY(frame.isValid());
-        const QImage image = imageOfFrame(frame);
+        VideoFrameImages images;
+        const QImage image = images.imageOf(frame);
         QCOMPARE(image.size(), QSize(4, 2));
         QVERIFY(!image.hasAlphaChannel());
         for (int y = 0; y < 2; ++y) {
@@ -119,7 +120,7 @@ private Q_SLOTS:
         }
     }
 
-    void noFrameNoPicture() { QVERIFY(imageOfFrame(QVideoFrame()).isNull()); }
+    void noFrameNoPicture() { QVERIFY(VideoFrameImages().imageOf(QVideoFrame()).isNull()); }
 };
 
 QTEST_GUILESS_MAIN(VideoFrameImageTest)
