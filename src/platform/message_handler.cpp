@@ -13,6 +13,10 @@ namespace {
 
 QtMessageHandler forwardTo = nullptr;
 
+// Whoever runs the player may shape every line but the console's with
+// QT_MESSAGE_PATTERN (a time stamp, the thread), as for any Qt program.
+bool patterned = false;
+
 // Set while this thread is inside the handler: a message said from within it
 // (by Qt, while the handler writes) goes straight out instead of round again.
 thread_local bool handling = false;
@@ -79,7 +83,9 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
         forwardTo(type, context, message);
         return;
     }
-    LogLine line = lineOf(type, category, message);
+    LogLine line = patterned && category != "pantalla.console"
+                       ? LogLine{qFormatLogMessage(type, context, message), priorityOf(type)}
+                       : lineOf(type, category, message);
     if (handling || type == QtFatalMsg) {
         // The last word before an abort goes after everything said before it.
         if (type == QtFatalMsg && onGuiThread()) {
@@ -101,6 +107,7 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
 
 void installMessageHandler(ForeignMessages foreign) {
     LogOutput::standardOutput().readEnvironment();
+    patterned = qEnvironmentVariableIsSet("QT_MESSAGE_PATTERN");
     const QtMessageHandler previous = qInstallMessageHandler(handleMessage);
     if (previous != handleMessage) {
         forwardTo = foreign == ForeignMessages::forward ? previous : nullptr;

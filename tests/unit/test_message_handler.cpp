@@ -60,6 +60,23 @@ private:
     int m_saved;
 };
 
+// QT_MESSAGE_PATTERN is `pattern` while this lives; unset when empty.
+class MessagePattern {
+public:
+    explicit MessagePattern(const QByteArray& pattern) {
+        if (!pattern.isEmpty()) {
+            qputenv("QT_MESSAGE_PATTERN", pattern);
+            qSetMessagePattern(QString::fromUtf8(pattern));
+        }
+    }
+    ~MessagePattern() {
+        qunsetenv("QT_MESSAGE_PATTERN");
+        qSetMessagePattern(QStringLiteral("%{if-category}%{category}: %{endif}%{message}"));
+    }
+    MessagePattern(const MessagePattern&) = delete;
+    MessagePattern& operator=(const MessagePattern&) = delete;
+};
+
 }  // namespace
 
 class MessageHandlerTest : public QObject {
@@ -83,6 +100,7 @@ private Q_SLOTS:
     // after their category; under the journal, each line after its priority.
     void linesReachStandardOutput_data() {
         QTest::addColumn<QByteArray>("journal");
+        QTest::addColumn<QByteArray>("pattern");
         QTest::addColumn<QByteArray>("expected");
         const QByteArray plain =
             "reseteaaaaaaaaaaaa...\n"
@@ -92,10 +110,20 @@ private Q_SLOTS:
             "No se pudo construir la pantalla principal\n"
             "qt.multimedia: two\n"
             "lines\n";
-        QTest::newRow("no journal") << QByteArray("none") << plain;
-        QTest::newRow("journal of another file") << QByteArray("other") << plain;
+        QTest::newRow("no journal") << QByteArray("none") << QByteArray() << plain;
+        QTest::newRow("journal of another file") << QByteArray("other") << QByteArray() << plain;
+        QTest::newRow("a message pattern")
+            << QByteArray("none") << QByteArray("@%{type} %{category}| %{message}")
+            << QByteArray(
+                   "reseteaaaaaaaaaaaa...\n"
+                   "<3>colour from a document \n"
+                   "Exception: Error al cargar display\n"
+                   "@warning pantalla.video| no se pudo reproducir a.mp4: formato no admitido\n"
+                   "@critical pantalla| No se pudo construir la pantalla principal\n"
+                   "@warning qt.multimedia| two\n"
+                   "lines\n");
         QTest::newRow("journal of standard output")
-            << QByteArray("this")
+            << QByteArray("this") << QByteArray()
             << QByteArray(
                    "<6>reseteaaaaaaaaaaaa...\n"
                    "<6><3>colour from a document \n"
@@ -107,8 +135,10 @@ private Q_SLOTS:
     }
     void linesReachStandardOutput() {
         QFETCH(QByteArray, journal);
+        QFETCH(QByteArray, pattern);
         QFETCH(QByteArray, expected);
         const QString path = m_dir.filePath(u"stdout"_s);
+        const MessagePattern shaped(pattern);
         {
             VirtualTime time;
             const StandardOutputInFile redirected(path, journal);

@@ -1,85 +1,49 @@
+#include "platform/video_frame_converter.h"
 #include "platform/video_frame_image.h"
+#include "support/video_frames.h"
 
+#include <QSignalSpy>
+#include <QThreadPool>
 #include <QTest>
 #include <QVideoFrameFormat>
 
-#include <cmath>
+#include <cstring>
 
 using namespace pantalla;
+using namespace pantalla::test;
 
 namespace {
 
-struct YCbCr {
-    int y;
-    int cb;
-    int cr;
-};
+using Format = QVideoFrameFormat::PixelFormat;
 
-// BT.601 with the video range, the rule for pictures below 720 lines.
-YCbCr bt601(QColor colour) {
-    const double r = colour.redF();
-    const double g = colour.greenF();
-    const double b = colour.blueF();
-    return {static_cast<int>(std::lround(16 + 65.481 * r + 128.553 * g + 24.966 * b)),
-            static_cast<int>(std::lround(128 - 37.797 * r - 74.203 * g + 112.0 * b)),
-            static_cast<int>(std::lround(128 + 112.0 * r - 93.786 * g - 18.214 * b))};
+const QColor kRed(220, 30, 30);
+const QColor kGreen(30, 200, 40);
+const QColor kBlue(40, 60, 210);
+const QColor kGrey(200, 200, 200);
+
+QImage fourColours(QSize size) {
+    return quadrants(size, kRed, kGreen, kBlue, kGrey);
 }
 
-// A 4 x 2 frame: its left 2 x 2 block in `left`, its right one in `right`.
-QVideoFrame frameOf(QVideoFrameFormat::PixelFormat format, QColor left, QColor right) {
-    QVideoFrame frame(QVideoFrameFormat(QSize(4, 2), format));
-    if (!frame.map(QVideoFrame::WriteOnly)) {
-        return {};
-    }
-    const YCbCr blocks[2] = {bt601(left), bt601(right)};
-    for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 4; ++x) {
-            const QColor colour = x < 2 ? left : right;
-            uchar* row = frame.bits(0) + y * frame.bytesPerLine(0);
-            switch (format) {
-                case QVideoFrameFormat::Format_BGRA8888:
-                    row[x * 4] = uchar(colour.blue());
-                    row[x * 4 + 1] = uchar(colour.green());
-                    row[x * 4 + 2] = uchar(colour.red());
-                    row[x * 4 + 3] = 255;
-                    break;
-                default:
-                    row[x] = uchar(blocks[x / 2].y);
+// What is wrong with the picture of fourColours() at the middle of each
+// quadrant, away from the edges where scaling mixes neighbours; empty when right.
+QString quadrantFaults(const QImage& image, int tolerance) {
+    QString faults;
+    const QColor wanted[2][2] = {{kRed, kGreen}, {kBlue, kGrey}};
+    for (int row = 0; row < 2; ++row) {
+        for (int column = 0; column < 2; ++column) {
+            const QPoint middle(image.width() * (1 + 2 * column) / 4,
+                                image.height() * (1 + 2 * row) / 4);
+            const QColor seen = image.pixelColor(middle);
+            if (!colourNear(seen, wanted[row][column], tolerance)) {
+                faults += QStringLiteral("(%1, %2): %3 for %4; ")
+                              .arg(middle.x())
+                              .arg(middle.y())
+                              .arg(seen.name(), wanted[row][column].name());
             }
         }
     }
-    for (int block = 0; block < 2; ++block) {
-        const auto cb = uchar(blocks[block].cb);
-        const auto cr = uchar(blocks[block].cr);
-        switch (format) {
-            case QVideoFrameFormat::Format_YUV420P:
-                frame.bits(1)[block] = cb;
-                frame.bits(2)[block] = cr;
-                break;
-            case QVideoFrameFormat::Format_YV12:
-                frame.bits(1)[block] = cr;
-                frame.bits(2)[block] = cb;
-                break;
-            case QVideoFrameFormat::Format_NV12:
-                frame.bits(1)[block * 2] = cb;
-                frame.bits(1)[block * 2 + 1] = cr;
-                break;
-            case QVideoFrameFormat::Format_NV21:
-                frame.bits(1)[block * 2] = cr;
-                frame.bits(1)[block * 2 + 1] = cb;
-                break;
-            default:
-                break;
-        }
-    }
-    frame.unmap();
-    return frame;
-}
-
-bool near(QColor seen, QColor wanted) {
-    return std::abs(seen.red() - wanted.red()) <= 3 &&
-           std::abs(seen.green() - wanted.green()) <= 3 &&
-           std::abs(seen.blue() - wanted.blue()) <= 3;
+    return faults;
 }
 
 }  // namespace
@@ -89,38 +53,129 @@ class VideoFrameImageTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void eachFormatGivesTheFramesColours_data() {
-        QTest::addColumn<QVideoFrameFormat::PixelFormat>("format");
-        QTest::newRow("planar 4:2:0") << QVideoFrameFormat::Format_YUV420P;
-        QTest::newRow("planar 4:2:0, Cr first") << QVideoFrameFormat::Format_YV12;
-        QTest::newRow("semi-planar 4:2:0") << QVideoFrameFormat::Format_NV12;
-        QTest::newRow("semi-planar 4:2:0, Cr first") << QVideoFrameFormat::Format_NV21;
-        QTest::newRow("RGB") << QVideoFrameFormat::Format_BGRA8888;
-    }
-
-    void eachFormatGivesTheFramesColours() {
-        QFETCH(QVideoFrameFormat::PixelFormat, format);
-        const QColor left(220, 30, 30);
-        const QColor right(30, 200, 40);
-        const QVideoFrame frame = frameOf(format, left, right);
-        QVERIFY(frame.isValid());
-        VideoFrameImages images;
-        const QImage image = images.imageOf(frame);
-        QCOMPARE(image.size(), QSize(4, 2));
-        QVERIFY(!image.hasAlphaChannel());
-        for (int y = 0; y < 2; ++y) {
-            for (int x = 0; x < 4; ++x) {
-                const QColor wanted = x < 2 ? left : right;
-                QVERIFY2(near(image.pixelColor(x, y), wanted),
-                         qPrintable(QStringLiteral("(%1, %2): %3 for %4")
-                                        .arg(x)
-                                        .arg(y)
-                                        .arg(image.pixelColor(x, y).name(), wanted.name())));
-            }
+    void eachFormatGivesTheFramesColoursAtTheSizeAskedFor_data() {
+        QTest::addColumn<Format>("format");
+        QTest::addColumn<QSize>("frameSize");
+        QTest::addColumn<QSize>("size");
+        const QSize small(64, 36);
+        const struct {
+            const char* name;
+            Format format;
+        } formats[] = {
+            {"planar 4:2:0", QVideoFrameFormat::Format_YUV420P},
+            {"planar 4:2:0, Cr first", QVideoFrameFormat::Format_YV12},
+            {"semi-planar 4:2:0", QVideoFrameFormat::Format_NV12},
+            {"semi-planar 4:2:0, Cr first", QVideoFrameFormat::Format_NV21},
+            {"semi-planar 4:2:0, 10 bits", QVideoFrameFormat::Format_P010},
+            {"BGRA", QVideoFrameFormat::Format_BGRA8888},
+            {"RGBX", QVideoFrameFormat::Format_RGBX8888},
+            {"RGBA", QVideoFrameFormat::Format_RGBA8888},
+        };
+        for (const auto& format : formats) {
+            QTest::addRow("%s, own size", format.name) << format.format << small << small;
+            QTest::addRow("%s, smaller", format.name) << format.format << QSize(640, 360) << small;
+            QTest::addRow("%s, larger, stretched", format.name)
+                << format.format << small << QSize(300, 100);
         }
+        QTest::newRow("planar 4:2:0, odd sizes")
+            << QVideoFrameFormat::Format_YUV420P << QSize(65, 37) << QSize(33, 19);
+        QTest::newRow("semi-planar 4:2:0, odd sizes")
+            << QVideoFrameFormat::Format_NV12 << QSize(65, 37) << QSize(131, 75);
     }
 
-    void noFrameNoPicture() { QVERIFY(VideoFrameImages().imageOf(QVideoFrame()).isNull()); }
+    void eachFormatGivesTheFramesColoursAtTheSizeAskedFor() {
+        QFETCH(Format, format);
+        QFETCH(QSize, frameSize);
+        QFETCH(QSize, size);
+        const QVideoFrame frame = frameOfPicture(fourColours(frameSize), format);
+        QVERIFY(frame.isValid());
+        QVERIFY(VideoFrameImages::converts(frame));
+        VideoFrameImages images;
+        const QImage image = images.imageOf(frame, size);
+        QCOMPARE(image.size(), size);
+        QCOMPARE(image.format(), QImage::Format_RGB32);
+        const QString faults = quadrantFaults(image, 6);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults));
+    }
+
+    // High-definition frames without a stated colour space are BT.709: the same
+    // values read as BT.601 would take 20 off this red's green.
+    void highDefinitionFramesAreReadAsBt709() {
+        QVideoFrame frame(QVideoFrameFormat(QSize(1280, 720), QVideoFrameFormat::Format_YUV420P));
+        QVERIFY(frame.map(QVideoFrame::WriteOnly));
+        // BT.709, video range: red (220, 30, 30) is Y 76, Cb 109, Cr 211.
+        std::memset(frame.bits(0), 76, std::size_t(frame.mappedBytes(0)));
+        std::memset(frame.bits(1), 109, std::size_t(frame.mappedBytes(1)));
+        std::memset(frame.bits(2), 211, std::size_t(frame.mappedBytes(2)));
+        frame.unmap();
+        const QColor seen = VideoFrameImages().imageOf(frame, QSize(64, 36)).pixelColor(32, 18);
+        QVERIFY2(colourNear(seen, kRed, 6), qPrintable(seen.name()));
+    }
+
+    // A picture still held (on screen) is never written again; one let go of is.
+    void aPictureStillHeldIsNeverOverwritten() {
+        const QVideoFrame red =
+            frameOfPicture(quadrants(QSize(64, 36), kRed, kRed, kRed, kRed),
+                           QVideoFrameFormat::Format_YUV420P);
+        const QVideoFrame blue =
+            frameOfPicture(quadrants(QSize(64, 36), kBlue, kBlue, kBlue, kBlue),
+                           QVideoFrameFormat::Format_YUV420P);
+        VideoFrameImages images;
+        QImage held = images.imageOf(red);
+        const uchar* const heldMemory = held.constBits();
+        for (int i = 0; i < 5; ++i) {
+            const QImage next = images.imageOf(blue);
+            QVERIFY(next.constBits() != heldMemory);
+            QVERIFY(colourNear(held.pixelColor(10, 10), kRed, 4));
+        }
+        held = QImage();
+        const QImage again = images.imageOf(blue);
+        const QImage afterIt = images.imageOf(red);
+        QVERIFY(colourNear(again.pixelColor(10, 10), kBlue, 4));
+        QVERIFY(colourNear(afterIt.pixelColor(10, 10), kRed, 4));
+    }
+
+    void noFrameNoPicture() {
+        QVERIFY(!VideoFrameImages::converts(QVideoFrame()));
+        QVERIFY(VideoFrameImages().imageOf(QVideoFrame()).isNull());
+    }
+
+    // A burst of frames while one is converted: only the newest waiting one is
+    // converted after it, and its picture is the last one handed back.
+    void theConverterSkipsFramesThatWaitedBehindANewerOne() {
+        VideoFrameConverter converter;
+        QSignalSpy converted(&converter, &VideoFrameConverter::converted);
+        const QSize size(1920, 1080);
+        for (int i = 0; i < 30; ++i) {
+            const QColor colour = i == 29 ? kGreen : kRed;
+            converter.convert(
+                frameOfPicture(quadrants(QSize(64, 36), colour, colour, colour, colour),
+                               QVideoFrameFormat::Format_NV12),
+                size);
+        }
+        QTRY_VERIFY(!converted.isEmpty() &&
+                    colourNear(converted.last().first().value<QImage>().pixelColor(960, 540),
+                               kGreen, 4));
+        QTest::qWait(100);
+        QVERIFY2(converted.size() < 30, qPrintable(QString::number(converted.size())));
+        QCOMPARE(converted.last().first().value<QImage>().size(), size);
+    }
+
+    // A converter dropped while it converts hands nothing back and leaves no
+    // work behind (the sanitizers watch the conversion that was under way).
+    void aConverterDroppedMidConversionHandsNothingBack() {
+        int handedBack = 0;
+        {
+            VideoFrameConverter converter;
+            connect(&converter, &VideoFrameConverter::converted, this, [&] { ++handedBack; });
+            converter.convert(frameOfPicture(fourColours(QSize(1920, 1080)),
+                                             QVideoFrameFormat::Format_YUV420P),
+                              QSize(3840, 2160));
+        }
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10'000));
+        QCoreApplication::processEvents();
+        QCOMPARE(handedBack, 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(VideoFrameImageTest)
