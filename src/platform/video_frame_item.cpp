@@ -54,6 +54,7 @@ void VideoFrameItem::showPicture(const QImage& picture) {
     m_picture = picture;
     m_pictureChanged = true;
     update();
+    Q_EMIT pictureChanged();
 }
 
 void VideoFrameItem::requestPicture() {

@@ -23,11 +23,17 @@ class VideoFrameItem : public QQuickItem {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QVideoSink* videoSink READ videoSink CONSTANT FINAL)
+    Q_PROPERTY(QSize pictureSize READ pictureSize NOTIFY pictureChanged FINAL)
 
 public:
     explicit VideoFrameItem(QQuickItem* parent = nullptr);
 
     [[nodiscard]] QVideoSink* videoSink() { return &m_sink; }
+    // The picture drawn now, in device pixels: what the frame covers on the screen.
+    [[nodiscard]] QSize pictureSize() const { return m_picture.size(); }
+
+Q_SIGNALS:
+    void pictureChanged();
 
 protected:
     QSGNode* updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* data) override;

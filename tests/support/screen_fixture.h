@@ -70,4 +70,17 @@ private:
 // The section players below `root` that are not disposed of, in stacking order.
 [[nodiscard]] QList<SeccionWidget*> sectionPlayers(QQuickItem* root);
 
+// Every item of type T in the visual tree under `root`, in tree order.
+template <typename T>
+[[nodiscard]] QList<T*> itemsOfType(QQuickItem* root) {
+    QList<T*> found;
+    for (QQuickItem* child : root->childItems()) {
+        if (auto* item = qobject_cast<T*>(child)) {
+            found.append(item);
+        }
+        found += itemsOfType<T>(child);
+    }
+    return found;
+}
+
 }  // namespace pantalla::test

@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 
+#include <array>
 #include <chrono>
 
 namespace pantalla::test {
@@ -17,6 +18,12 @@ bool makeClip(const QString& path, const QColor& colour, QSize size,
 // Writes an H.264 video showing `colours` in turn, each for `each`, like makeClip.
 bool makeColourSequence(const QString& path, const QList<QColor>& colours, QSize size,
                         std::chrono::milliseconds each, int framesPerSecond = 25);
+
+// Writes an H.264 video of four colours in quadrants (top left, top right,
+// bottom left, bottom right), its samples in ffmpeg's `pixelFormat` ("yuv422p",
+// "yuv420p10le", ...), like makeClip.
+bool makeQuadrantClip(const QString& path, const std::array<QColor, 4>& colours, QSize size,
+                      std::chrono::milliseconds length, const QString& pixelFormat);
 
 // Writes an H.264 video of grey noise, which hardly compresses: a few seconds
 // make megabytes, more than a player reads ahead of what it shows.

@@ -1,11 +1,14 @@
 #include "platform/diagnostic_log.h"
 #include "platform/qt_video_player.h"
+#include "platform/video_frame_item.h"
 #include "support/loopback_http_server.h"
 #include "support/records.h"
 #include "support/screen_fixture.h"
 #include "support/test_environment.h"
 #include "support/video_clips.h"
 #include "widgets/seccion_widget.h"
+
+#include "platform/video_frame_item.h"
 
 #include <QAudioOutput>
 #include <QFile>
@@ -117,6 +120,12 @@ private Q_SLOTS:
                      qPrintable(frame.pixelColor(point).name()));
         }
         QCOMPARE(section->cycle()->currentIndex(), 0);
+        // Without a GPU the picture is made at the size it covers, stretch and all.
+        if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+            const auto items = itemsOfType<VideoFrameItem>(window->contentItem());
+            QCOMPARE(items.size(), 1);
+            QCOMPARE(items.first()->pictureSize(), QSize(400, 400));
+        }
 
         // At its end the section moves on; the ended player stays current.
         QTRY_COMPARE_WITH_TIMEOUT(section->cycle()->currentIndex(), 1, kPatience);

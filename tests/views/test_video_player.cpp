@@ -3,6 +3,7 @@
 #include "support/screen_fixture.h"
 #include "support/test_environment.h"
 #include "support/video_clips.h"
+#include "support/video_frames.h"
 
 #include <QAudioOutput>
 #include <QFile>
@@ -215,6 +216,57 @@ private Q_SLOTS:
         QCOMPARE(frame.pixelColor(160, 290), QColor(Qt::blue));
         QVERIFY(frame.pixelColor(5, 80).red() > 180);
         QVERIFY(frame.pixelColor(315, 240).red() > 180);
+    }
+
+    // Every sample layout a decoder hands over is drawn in its colours, fitted
+    // with the bands left transparent, under each scene graph.
+    void drawsEachDecodedLayoutInItsColours_data() {
+        QTest::addColumn<QString>("pixelFormat");
+        QTest::newRow("4:2:0") << u"yuv420p"_s;
+        QTest::newRow("4:2:2") << u"yuv422p"_s;
+        QTest::newRow("4:4:4") << u"yuv444p"_s;
+        QTest::newRow("4:2:0, 10 bits") << u"yuv420p10le"_s;
+    }
+
+    void drawsEachDecodedLayoutInItsColours() {
+        QFETCH(QString, pixelFormat);
+        const std::array<QColor, 4> colours = {QColor(220, 30, 30), QColor(30, 200, 40),
+                                               QColor(40, 60, 210), QColor(200, 200, 200)};
+        const QString clip = m_folder.filePath(pixelFormat + u".mp4"_s);
+        QVERIFY(makeQuadrantClip(clip, colours, kClipSize, kClipLength, pixelFormat));
+        QQuickView view;
+        view.setColor(Qt::magenta);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setSource(QUrl(u"qrc:/qt/qml/Pantalla/qml/VideoSurface.qml"_s));
+        QCOMPARE(view.status(), QQuickView::Ready);
+        view.resize(320, 320);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        QVERIFY(drawsWithRendererUnderTest(&view));
+
+        QtVideoPlayer player(QUrl::fromLocalFile(clip));
+        initializeOrFail(player);
+        view.rootObject()->setProperty("player", QVariant::fromValue(&player));
+        QVERIFY(start(player.play())->finished);
+
+        // 320 x 180 in 320 x 320: the quadrants' middles, bands of 70 above and below.
+        const QPoint middles[4] = {{80, 115}, {240, 115}, {80, 205}, {240, 205}};
+        const auto faults = [&](const QImage& frame) {
+            QString found;
+            for (int i = 0; i < 4; ++i) {
+                const QColor seen = frame.pixelColor(middles[i]);
+                if (!colourNear(seen, colours.at(std::size_t(i)), 12)) {
+                    found += seen.name() + u" for "_s + colours.at(std::size_t(i)).name() + u"; "_s;
+                }
+            }
+            return found;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(faults(view.grabWindow()).isEmpty(), kPatience);
+        const QImage frame = view.grabWindow();
+        QVERIFY2(faults(frame).isEmpty(), qPrintable(faults(frame)));
+        for (const QPoint band : {QPoint(160, 30), QPoint(5, 68), QPoint(315, 252), QPoint(160, 290)}) {
+            QCOMPARE(frame.pixelColor(band), QColor(Qt::magenta));
+        }
     }
 };
 
