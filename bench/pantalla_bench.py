@@ -65,6 +65,10 @@ FRAME_LOG_ENV = {
     "QT_LOGGING_RULES": "qt.scenegraph.time.renderloop=true;qt.scenegraph.general=true",
     "QT_MESSAGE_PATTERN": "@bench %{time boot} %{category}: %{message}",
 }
+# The video benchmarks count the pictures each video item draws from its debug lines.
+VIDEO_DEBUG_ENV = {
+    "QT_LOGGING_RULES": FRAME_LOG_ENV["QT_LOGGING_RULES"] + ";pantalla.video.debug=true",
+}
 # The colour of every overlay in the bench's documents: the player writes it on
 # standard output as it draws the overlay, so its first such line says the canvas is built.
 OVERLAY_COLOR = "#FFFFFF"
@@ -448,9 +452,12 @@ def large_document(slides):
     return d.display("large", sections)
 
 
-def video_document(name):
+def video_document(name, count=1):
+    """`count` sections side by side over the screen, each playing `name`."""
     d = Document()
-    return d.display("video", [d.section((0, 0, 1920, 1080), [d.element("video", name, 10)])])
+    width = SCREEN[0] // count
+    return d.display("video", [d.section((n * width, 0, width, SCREEN[1]), [d.element("video", name, 10)])
+                               for n in range(count)])
 
 
 def clock_document(extra=None):
@@ -464,7 +471,7 @@ def clock_document(extra=None):
 # ---------------------------------------------------------------- media
 
 def make_media(media_dir):
-    """The slides, the 1080p30 loop and the 1 GiB video, made once per build folder."""
+    """The slides, the 1080p30 and 2160p30 loops and the 1 GiB video, made once per build folder."""
     media_dir.mkdir(parents=True, exist_ok=True)
     sources = ["testsrc2=size=1920x1080", "mandelbrot=size=1920x1080", "smptehdbars=size=1920x1080",
                "gradients=size=1920x1080:speed=0.05"]
@@ -479,6 +486,11 @@ def make_media(media_dir):
         ffmpeg(["-f", "lavfi", "-i", f"testsrc2=size=1920x1080:rate={VIDEO_FPS}", "-t", "10",
                 "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "60",
                 "-movflags", "+faststart", str(loop)])
+    loop4k = media_dir / "loop2160p30.mp4"
+    if not loop4k.exists():
+        ffmpeg(["-f", "lavfi", "-i", f"testsrc2=size=3840x2160:rate={VIDEO_FPS}", "-t", "10",
+                "-c:v", "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "60",
+                "-movflags", "+faststart", str(loop4k)])
     big = media_dir / "big1gib.mp4"
     if not big.exists() or big.stat().st_size != BIG_FILE_BYTES:
         # The same playable loop, then one MP4 'free' box up to 1 GiB: demuxers
@@ -487,7 +499,7 @@ def make_media(media_dir):
             shutil.copyfileobj(source, target)
             target.write(struct.pack(">I4s", BIG_FILE_BYTES - target.tell(), b"free"))
             target.truncate(BIG_FILE_BYTES)
-    return slides, loop.name, big.name
+    return slides, loop.name, loop4k.name, big.name
 
 
 def ffmpeg(arguments):
@@ -512,7 +524,7 @@ class Bench:
         self.shots.mkdir(exist_ok=True)
         self.xvfb, self.display = self._start_xvfb()
         self.service = ContentService(self.build / "bench-media")
-        self.slides, self.loop, self.big = make_media(self.build / "bench-media")
+        self.slides, self.loop, self.loop4k, self.big = make_media(self.build / "bench-media")
         self.results = []  # (figure, value text, target text, met or None)
         self.current = ""
         self.notes = []
@@ -773,53 +785,81 @@ class Bench:
         scale = VIDEO_S / (t1 - t0)
         return (cpu1 - cpu0) * scale, (x1 - x0) * scale, t0, t1
 
-    def video(self):
-        self.heading("video", f"video: full-screen 1080p{VIDEO_FPS} H.264 loop (10 s, testsrc2); "
-                     f"{VIDEO_S:.0f} s after a {VIDEO_WARM_UP_S:.0f} s warm-up")
-        self.service.reset([video_document(self.loop)])
-        player = self.start_player(self.player_folders())
-        cpu, x, t0, t1 = self.video_window(player, lambda: self.wait_for_canvas(player))
-        frames = [t for t in self.frames(player) if t0 <= t <= t1]
-        player_fps = len(frames) / (t1 - t0)
-        self.screenshot("video-player")
-        self.programs.stop(player)
+    @staticmethod
+    def pictures_drawn(program, t0, t1):
+        """Per video item, the pictures the player's scene graph drew in [t0, t1]
+        (its debug line "picture drawn", on with pantalla.video.debug)."""
+        counts = {}
+        for _, _, text in program.snapshot():
+            match = QT_LINE.match(text)
+            if match and match.group(2) == "pantalla.video" and t0 <= float(match.group(1)) <= t1:
+                said = re.match(r"picture drawn (\S+)", match.group(3))
+                if said:
+                    counts[said.group(1)] = counts.get(said.group(1), 0) + 1
+        return counts
 
+    def video_player(self, video, count):
+        """The player on `count` copies of `video` side by side: CPU, X server CPU
+        and the frames per second of its slowest video."""
+        self.service.reset([video_document(video, count)])
+        player = self.start_player(self.player_folders(), VIDEO_DEBUG_ENV)
+        cpu, x, t0, t1 = self.video_window(player, lambda: self.wait_for_canvas(player))
+        drawn = self.pictures_drawn(player, t0, t1)
+        self.screenshot(f"video-player-{video}-{count}")
+        self.programs.stop(player)
+        if len(drawn) != count:
+            raise BenchError(f"the player drew {len(drawn)} videos of {count}")
+        return cpu, x, min(drawn.values()) / (t1 - t0)
+
+    def video_chromium(self, video, count):
+        """The same in a Chromium page: CPU, X server CPU, the frames per second of
+        its slowest video and the frames it dropped."""
         self.service.reset()
-        chromium = self.start_chromium("video.html?src=" + self.loop)
+        chromium = self.start_chromium(f"video.html?src={video}&count={count}")
         playing = lambda: any(r.get("kind") == "video" and r.get("presented", 0) > 0 for _, r in self.service.reports)
-        c_cpu, c_x, c0, c1 = self.video_window(chromium, lambda: self.wait_for(playing, 60, chromium, "Chromium's video"))
-        self.screenshot("video-chromium")
+        cpu, x, t0, t1 = self.video_window(chromium, lambda: self.wait_for(playing, 60, chromium, "Chromium's video"))
+        self.screenshot(f"video-chromium-{video}-{count}")
         self.programs.stop(chromium)
-        reports = [(when, r) for when, r in self.service.reports if r.get("kind") == "video"]
-        inside = [r for when, r in reports if c0 <= when <= c1]
+        inside = [r for when, r in self.service.reports if r.get("kind") == "video" and t0 <= when <= t1]
         if len(inside) < 2 or any(r.get("error") for r in inside):
             raise BenchError(f"Chromium's video did not report while playing: {inside[-3:]}")
         first, last = inside[0], inside[-1]
-        span = last["t"] - first["t"]
-        chromium_fps = (last["presented"] - first["presented"]) / span
-        chromium_dropped = last["dropped"] - first["dropped"]
+        fps = (last["presented"] - first["presented"]) / (last["t"] - first["t"])
+        return cpu, x, fps, last["dropped"] - first["dropped"]
+
+    def video(self):
+        self.heading("video", f"video: 1080p{VIDEO_FPS} and 2160p{VIDEO_FPS} H.264 loops (10 s, testsrc2) on the "
+                     f"1080p screen; {VIDEO_S:.0f} s after a {VIDEO_WARM_UP_S:.0f} s warm-up")
+        every_frame = VIDEO_FPS - 0.5
+        cases = [("1080p30 full screen", self.loop, 1, 0.8),
+                 ("two 1080p30 side by side", self.loop, 2, 1.0),
+                 ("2160p30 full screen", self.loop4k, 1, 1.0)]
+        for name, video, count, cpu_target in cases:
+            cpu, x, fps = self.video_player(video, count)
+            c_cpu, c_x, c_fps, c_dropped = self.video_chromium(video, count)
+            self.record(f"{name}: player / Chromium CPU s per 30 s", f"{cpu:.2f} / {c_cpu:.2f}")
+            self.record(f"{name}: player / Chromium CPU", f"{cpu / c_cpu:.2f}", f"<= {cpu_target:.2f}",
+                        cpu <= cpu_target * c_cpu)
+            if video == self.loop4k:
+                self.record(f"{name}: frames/s, player vs Chromium", f"{fps:.1f} / {c_fps:.1f}",
+                            ">= Chromium's", fps >= c_fps - 0.1)
+            else:
+                self.record(f"{name}: frames/s of the slowest video, player", f"{fps:.1f}",
+                            f">= {every_frame:.1f}", fps >= every_frame)
+                self.record(f"{name}: frames/s, Chromium", f"{c_fps:.1f} ({c_dropped} dropped)")
+            self.record(f"{name}: X server CPU s, player / Chromium", f"{x:.2f} / {c_x:.2f}")
 
         ffplay = self.start_ffplay(self.loop)
         started = lambda: self._ffplay_status(ffplay)
-        f_cpu, f_x, f0, f1 = self.video_window(ffplay, lambda: self.wait_for(started, 30, ffplay, "ffplay's playback"))
+        f_cpu, _, f0, f1 = self.video_window(ffplay, lambda: self.wait_for(started, 30, ffplay, "ffplay's playback"))
         self.screenshot("video-ffplay")
         self.programs.stop(ffplay)
         status0 = self._ffplay_status(ffplay, before=f0)
         status1 = self._ffplay_status(ffplay, before=f1)
         ffplay_dropped = status1["dropped"] - status0["dropped"]
         ffplay_fps = (VIDEO_FPS * (f1 - f0) - ffplay_dropped) / (f1 - f0)
-
-        self.record("player CPU s per 30 s", f"{cpu:.2f}")
-        self.record("Chromium CPU s per 30 s", f"{c_cpu:.2f}")
-        self.record("ffplay CPU s per 30 s", f"{f_cpu:.2f}")
-        self.record("player / Chromium CPU", f"{cpu / c_cpu:.2f}", "<= 1.00", cpu <= c_cpu)
-        self.record("player / ffplay CPU", f"{cpu / f_cpu:.2f}")
-        target = 0.95 * VIDEO_FPS
-        self.record("player frames presented per second", f"{player_fps:.1f}", f">= {target:.1f}",
-                    player_fps >= target)
-        self.record("Chromium frames presented per second", f"{chromium_fps:.1f} ({chromium_dropped} dropped)")
-        self.record("ffplay frames presented per second", f"{ffplay_fps:.1f} ({ffplay_dropped} dropped)")
-        self.record("X server CPU s per 30 s, player / Chromium / ffplay", f"{x:.2f} / {c_x:.2f} / {f_x:.2f}")
+        self.record("1080p30 full screen: ffplay CPU s per 30 s", f"{f_cpu:.2f}")
+        self.record("1080p30 full screen: ffplay frames/s", f"{ffplay_fps:.1f} ({ffplay_dropped} dropped)")
 
     @staticmethod
     def _ffplay_status(program, before=None):

@@ -8,6 +8,7 @@ using std::chrono::milliseconds;
 
 struct ManualScheduler::Entry {
     milliseconds due;
+    milliseconds delay;   // from arming to the first firing
     milliseconds period;  // zero for a one-shot timer
     std::uint64_t sequence;
     std::function<void()> callback;
@@ -18,15 +19,17 @@ namespace {
 
 class ManualTimer final : public Timer {
 public:
-    explicit ManualTimer(std::weak_ptr<ManualScheduler::Entry> entry) : m_entry(std::move(entry)) {}
-    ~ManualTimer() override {
-        if (auto entry = m_entry.lock()) {
-            entry->armed = false;
-        }
-    }
+    ManualTimer(ManualScheduler& scheduler, std::shared_ptr<ManualScheduler::Entry> entry)
+        : m_scheduler(scheduler), m_entry(std::move(entry)) {}
+    ~ManualTimer() override { m_entry->armed = false; }
+    ManualTimer(const ManualTimer&) = delete;
+    ManualTimer& operator=(const ManualTimer&) = delete;
+
+    void restart() override { m_scheduler.rearm(m_entry); }
 
 private:
-    std::weak_ptr<ManualScheduler::Entry> m_entry;
+    ManualScheduler& m_scheduler;
+    std::shared_ptr<ManualScheduler::Entry> m_entry;
 };
 
 }  // namespace
@@ -43,10 +46,19 @@ TimerHandle ManualScheduler::periodic(milliseconds period, std::function<void()>
 
 TimerHandle ManualScheduler::schedule(milliseconds delay, milliseconds period,
                                       std::function<void()> callback) {
-    auto entry =
-        std::make_shared<Entry>(Entry{m_now + delay, period, m_sequence++, std::move(callback)});
+    auto entry = std::make_shared<Entry>(
+        Entry{m_now + delay, delay, period, m_sequence++, std::move(callback)});
     m_entries.push_back(entry);
-    return std::make_unique<ManualTimer>(entry);
+    return std::make_unique<ManualTimer>(*this, entry);
+}
+
+void ManualScheduler::rearm(const std::shared_ptr<Entry>& entry) {
+    entry->due = m_now + entry->delay;
+    entry->sequence = m_sequence++;
+    entry->armed = true;
+    if (std::find(m_entries.begin(), m_entries.end(), entry) == m_entries.end()) {
+        m_entries.push_back(entry);
+    }
 }
 
 std::shared_ptr<ManualScheduler::Entry> ManualScheduler::nextDue(milliseconds until) const {

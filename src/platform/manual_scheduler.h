@@ -24,6 +24,8 @@ public:
     [[nodiscard]] std::optional<std::chrono::milliseconds> nextDueTime() const;
 
     struct Entry;
+    // Arms `entry` again, due its delay from now.
+    void rearm(const std::shared_ptr<Entry>& entry);
 
 private:
     TimerHandle schedule(std::chrono::milliseconds delay, std::chrono::milliseconds period,

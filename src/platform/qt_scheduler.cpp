@@ -17,6 +17,8 @@ public:
         m_timer.start();
     }
 
+    void restart() override { m_timer.start(); }
+
 private:
     QTimer m_timer;
 };

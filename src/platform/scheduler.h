@@ -10,6 +10,10 @@ namespace pantalla {
 class Timer {
 public:
     virtual ~Timer() = default;
+
+    // Starts the wait again from now, as if the timer had just been made (a
+    // one-shot timer that fired fires once more); allocates nothing.
+    virtual void restart() = 0;
 };
 
 using TimerHandle = std::unique_ptr<Timer>;

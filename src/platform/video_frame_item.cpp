@@ -1,5 +1,7 @@
 #include "platform/video_frame_item.h"
 
+#include "platform/log_categories.h"
+
 #include <QLineF>
 #include <QQuickWindow>
 #include <QSGImageNode>
@@ -110,6 +112,7 @@ QSGNode* VideoFrameItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* 
     }
     if (m_pictureChanged) {
         m_pictureChanged = false;
+        qCDebug(lcVideo) << "picture drawn" << static_cast<const void*>(this);
         node->setTexture(std::unique_ptr<QSGTexture>(window()->createTextureFromImage(m_picture)));
     }
     node->picture()->setRect(fittedRect(m_frame.size(), boundingRect()));

@@ -37,14 +37,14 @@ public:
             Q_EMIT moved();
         });
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
-                         [this] { armStallTimer(); });
-        QObject::connect(reply, &QNetworkReply::redirected, reply, [this] { armStallTimer(); });
+                         [this] { restartStallTimer(); });
+        QObject::connect(reply, &QNetworkReply::redirected, reply,
+                         [this] { restartStallTimer(); });
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                          [this](qint64 received, qint64 total) {
                              m_received = received;
                              m_total = total;
                          });
-        armStallTimer();
     }
 
     [[nodiscard]] int status() const {
@@ -60,7 +60,7 @@ public:
 
     // After the reply finished: the head, or the failure that ended it.
     HttpResponseHead result() {
-        m_stallTimer.reset();
+        m_stallTimer.reset();  // the transfer is over
         if (m_reply->error() == QNetworkReply::NoError) {
             takeBody();
         }
@@ -115,12 +115,10 @@ private:
                !m_reply->hasRawHeader("Content-Encoding");
     }
 
-    void armStallTimer() {
-        m_stallTimer = Scheduler::current().oneShot(kStallTimeout, [this] {
-            m_stalled = true;
-            abortLater();
-            Q_EMIT moved();
-        });
+    void onStall() {
+        m_stalled = true;
+        abortLater();
+        Q_EMIT moved();
     }
 
     // Aborting from inside one of the reply's own signals or a timer callback
@@ -129,8 +127,14 @@ private:
         QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
     }
 
+    void restartStallTimer() {
+        if (m_stallTimer) {
+            m_stallTimer->restart();
+        }
+    }
+
     void onProgress() {
-        armStallTimer();
+        restartStallTimer();
         takeBody();
     }
 
@@ -166,7 +170,8 @@ private:
     BodySink& m_sink;
     BodyLimit m_limit;
     qint64 m_taken = 0;  // body bytes handed to the sink so far
-    TimerHandle m_stallTimer;
+    // One timer for the whole transfer, started again on every sign of progress.
+    TimerHandle m_stallTimer = Scheduler::current().oneShot(kStallTimeout, [this] { onStall(); });
     qint64 m_received = 0;
     qint64 m_total = -1;
     bool m_stalled = false;

@@ -73,6 +73,36 @@ private Q_SLOTS:
     }
 
     // Production timers run on the Qt event loop.
+    // A restarted timer waits its whole delay again from the restart; one that
+    // fired fires once more; a restart during its own callback counts.
+    void restartStartsTheWaitAgain() {
+        ManualScheduler scheduler;
+        QList<qint64> firedAt;
+        TimerHandle timer;
+        timer = scheduler.oneShot(5s, [&] {
+            firedAt.append(scheduler.now().count());
+            if (firedAt.size() == 2) {
+                timer->restart();
+            }
+        });
+        scheduler.advance(4s);
+        timer->restart();
+        scheduler.advance(4s);
+        QVERIFY(firedAt.isEmpty());
+        scheduler.advance(1s);
+        QCOMPARE(firedAt, QList<qint64>({9000}));
+        timer->restart();
+        scheduler.advance(20s);
+        QCOMPARE(firedAt, QList<qint64>({9000, 14000, 19000}));
+        QCOMPARE(scheduler.activeTimers(), 0);
+
+        int qtFired = 0;
+        auto qtTimer = Scheduler::current().oneShot(10ms, [&] { ++qtFired; });
+        QTRY_COMPARE(qtFired, 1);
+        qtTimer->restart();
+        QTRY_COMPARE(qtFired, 2);
+    }
+
     void qtTimersFireAndCancel() {
         int fired = 0;
         int cancelledFired = 0;
