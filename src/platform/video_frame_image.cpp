@@ -71,8 +71,8 @@ bool isOtherYuv(Format format) {
 }
 
 Planes420 planesOf(const QVideoFrame& mapped) {
-    Planes420 planes{mapped.bits(0), mapped.bytesPerLine(0), mapped.bits(1),
-                     mapped.bytesPerLine(1), nullptr,        0};
+    Planes420 planes{
+        mapped.bits(0), mapped.bytesPerLine(0), mapped.bits(1), mapped.bytesPerLine(1), nullptr, 0};
     if (mapped.pixelFormat() == QVideoFrameFormat::Format_YUV420P) {
         planes.v = mapped.bits(2);
         planes.vStride = mapped.bytesPerLine(2);

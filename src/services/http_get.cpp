@@ -38,8 +38,7 @@ public:
         });
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply,
                          [this] { restartStallTimer(); });
-        QObject::connect(reply, &QNetworkReply::redirected, reply,
-                         [this] { restartStallTimer(); });
+        QObject::connect(reply, &QNetworkReply::redirected, reply, [this] { restartStallTimer(); });
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
                          [this](qint64 received, qint64 total) {
                              m_received = received;

@@ -12,13 +12,13 @@ namespace {
 bool encodeClip(const QString& path, const QString& graph,
                 const QString& pixelFormat = QStringLiteral("yuv420p")) {
     QProcess ffmpeg;
-    ffmpeg.start(QStringLiteral("ffmpeg"),
-                 {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"),
-                  QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-filter_complex"),
-                  graph, QStringLiteral("-map"), QStringLiteral("[out]"), QStringLiteral("-c:v"),
-                  QStringLiteral("libx264"), QStringLiteral("-preset"), QStringLiteral("ultrafast"),
-                  QStringLiteral("-pix_fmt"), pixelFormat,
-                  QStringLiteral("-movflags"), QStringLiteral("+faststart"), path});
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+         QStringLiteral("-y"), QStringLiteral("-filter_complex"), graph, QStringLiteral("-map"),
+         QStringLiteral("[out]"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
+         QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
+         pixelFormat, QStringLiteral("-movflags"), QStringLiteral("+faststart"), path});
     if (!ffmpeg.waitForFinished(60'000)) {
         return false;
     }
@@ -65,8 +65,9 @@ bool makeQuadrantClip(const QString& path, const std::array<QColor, 4>& colours,
                          .arg(static_cast<double>(length.count()) / 1000.0)
                          .arg(i));
     }
-    graph.append(QStringLiteral("[q0][q1]hstack[top];[q2][q3]hstack[bottom];"
-                                "[top][bottom]vstack[out]"));
+    graph.append(
+        QStringLiteral("[q0][q1]hstack[top];[q2][q3]hstack[bottom];"
+                       "[top][bottom]vstack[out]"));
     return encodeClip(path, graph.join(u';'), pixelFormat);
 }
 

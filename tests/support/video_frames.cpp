@@ -22,8 +22,8 @@ YCbCr bt601(QRgb pixel) {
     const double r = qRed(pixel) / 255.0;
     const double g = qGreen(pixel) / 255.0;
     const double b = qBlue(pixel) / 255.0;
-    return {16 + 65.481 * r + 128.553 * g + 24.966 * b,
-            128 - 37.797 * r - 74.203 * g + 112.0 * b, 128 + 112.0 * r - 93.786 * g - 18.214 * b};
+    return {16 + 65.481 * r + 128.553 * g + 24.966 * b, 128 - 37.797 * r - 74.203 * g + 112.0 * b,
+            128 + 112.0 * r - 93.786 * g - 18.214 * b};
 }
 
 // How a format lays out its samples: chroma blocks of `blockWidth` x
@@ -72,7 +72,8 @@ void put(QVideoFrame& frame, int plane, int x, int y, double value, const YuvLay
         row[x] = uchar(std::clamp(std::lround(value), 0L, 255L));
         return;
     }
-    const auto sample = std::uint16_t(std::clamp(std::lround(value * 4), 0L, 1023L) << layout.shift);
+    const auto sample =
+        std::uint16_t(std::clamp(std::lround(value * 4), 0L, 1023L) << layout.shift);
     std::memcpy(row + qsizetype(x) * 2, &sample, sizeof sample);
 }
 

@@ -3,8 +3,8 @@
 #include "support/video_frames.h"
 
 #include <QSignalSpy>
-#include <QThreadPool>
 #include <QTest>
+#include <QThreadPool>
 #include <QVideoFrameFormat>
 
 #include <cstring>
@@ -114,9 +114,8 @@ private Q_SLOTS:
 
     // A picture still held (on screen) is never written again; one let go of is.
     void aPictureStillHeldIsNeverOverwritten() {
-        const QVideoFrame red =
-            frameOfPicture(quadrants(QSize(64, 36), kRed, kRed, kRed, kRed),
-                           QVideoFrameFormat::Format_YUV420P);
+        const QVideoFrame red = frameOfPicture(quadrants(QSize(64, 36), kRed, kRed, kRed, kRed),
+                                               QVideoFrameFormat::Format_YUV420P);
         const QVideoFrame blue =
             frameOfPicture(quadrants(QSize(64, 36), kBlue, kBlue, kBlue, kBlue),
                            QVideoFrameFormat::Format_YUV420P);
@@ -153,9 +152,9 @@ private Q_SLOTS:
                                QVideoFrameFormat::Format_NV12),
                 size);
         }
-        QTRY_VERIFY(!converted.isEmpty() &&
-                    colourNear(converted.last().first().value<QImage>().pixelColor(960, 540),
-                               kGreen, 4));
+        QTRY_VERIFY(
+            !converted.isEmpty() &&
+            colourNear(converted.last().first().value<QImage>().pixelColor(960, 540), kGreen, 4));
         QTest::qWait(100);
         QVERIFY2(converted.size() < 30, qPrintable(QString::number(converted.size())));
         QCOMPARE(converted.last().first().value<QImage>().size(), size);
@@ -168,9 +167,9 @@ private Q_SLOTS:
         {
             VideoFrameConverter converter;
             connect(&converter, &VideoFrameConverter::converted, this, [&] { ++handedBack; });
-            converter.convert(frameOfPicture(fourColours(QSize(1920, 1080)),
-                                             QVideoFrameFormat::Format_YUV420P),
-                              QSize(3840, 2160));
+            converter.convert(
+                frameOfPicture(fourColours(QSize(1920, 1080)), QVideoFrameFormat::Format_YUV420P),
+                QSize(3840, 2160));
         }
         QVERIFY(QThreadPool::globalInstance()->waitForDone(10'000));
         QCoreApplication::processEvents();

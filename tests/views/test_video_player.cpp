@@ -264,7 +264,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(faults(view.grabWindow()).isEmpty(), kPatience);
         const QImage frame = view.grabWindow();
         QVERIFY2(faults(frame).isEmpty(), qPrintable(faults(frame)));
-        for (const QPoint band : {QPoint(160, 30), QPoint(5, 68), QPoint(315, 252), QPoint(160, 290)}) {
+        for (const QPoint band :
+             {QPoint(160, 30), QPoint(5, 68), QPoint(315, 252), QPoint(160, 290)}) {
             QCOMPARE(frame.pixelColor(band), QColor(Qt::magenta));
         }
     }
