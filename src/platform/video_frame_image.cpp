@@ -269,7 +269,7 @@ std::uint8_t* VideoFrameImages::scratch(QSize size) {
 }
 
 QImage fallbackImageOf(const QVideoFrame& frame, QSize size) {
-    const QImage picture = frame.toImage().convertToFormat(QImage::Format_RGB32);
+    QImage picture = frame.toImage().convertToFormat(QImage::Format_RGB32);
     if (picture.isNull() || size.isEmpty() || picture.size() == size) {
         return picture;
     }
