@@ -786,30 +786,32 @@ class Bench:
         return (cpu1 - cpu0) * scale, (x1 - x0) * scale, t0, t1
 
     @staticmethod
-    def pictures_drawn(program, t0, t1):
-        """Per video item, the pictures the player's scene graph drew in [t0, t1]
-        (its debug line "picture drawn", on with pantalla.video.debug)."""
+    def video_events(program, event, t0, t1):
+        """Per video item, how often it said `event` in [t0, t1]: "frame received"
+        (a decoded frame reached it), "picture drawn" (the scene graph drew a new
+        picture of it); debug lines, on with pantalla.video.debug."""
         counts = {}
         for _, _, text in program.snapshot():
             match = QT_LINE.match(text)
             if match and match.group(2) == "pantalla.video" and t0 <= float(match.group(1)) <= t1:
-                said = re.match(r"picture drawn (\S+)", match.group(3))
+                said = re.match(re.escape(event) + r" (\S+)", match.group(3))
                 if said:
                     counts[said.group(1)] = counts.get(said.group(1), 0) + 1
         return counts
 
     def video_player(self, video, count):
-        """The player on `count` copies of `video` side by side: CPU, X server CPU
-        and the frames per second of its slowest video."""
+        """The player on `count` copies of `video` side by side: CPU, X server CPU,
+        the frames per second its slowest video drew, and received from the decoder."""
         self.service.reset([video_document(video, count)])
         player = self.start_player(self.player_folders(), VIDEO_DEBUG_ENV)
         cpu, x, t0, t1 = self.video_window(player, lambda: self.wait_for_canvas(player))
-        drawn = self.pictures_drawn(player, t0, t1)
+        drawn = self.video_events(player, "picture drawn", t0, t1)
+        received = self.video_events(player, "frame received", t0, t1)
         self.screenshot(f"video-player-{video}-{count}")
         self.programs.stop(player)
         if len(drawn) != count:
             raise BenchError(f"the player drew {len(drawn)} videos of {count}")
-        return cpu, x, min(drawn.values()) / (t1 - t0)
+        return cpu, x, min(drawn.values()) / (t1 - t0), min(received.values()) / (t1 - t0)
 
     def video_chromium(self, video, count):
         """The same in a Chromium page: CPU, X server CPU, the frames per second of
@@ -835,7 +837,7 @@ class Bench:
                  ("two 1080p30 side by side", self.loop, 2, 1.0),
                  ("2160p30 full screen", self.loop4k, 1, 1.0)]
         for name, video, count, cpu_target in cases:
-            cpu, x, fps = self.video_player(video, count)
+            cpu, x, fps, received = self.video_player(video, count)
             c_cpu, c_x, c_fps, c_dropped = self.video_chromium(video, count)
             self.record(f"{name}: player / Chromium CPU s per 30 s", f"{cpu:.2f} / {c_cpu:.2f}")
             self.record(f"{name}: player / Chromium CPU", f"{cpu / c_cpu:.2f}", f"<= {cpu_target:.2f}",
@@ -847,6 +849,7 @@ class Bench:
                 self.record(f"{name}: frames/s of the slowest video, player", f"{fps:.1f}",
                             f">= {every_frame:.1f}", fps >= every_frame)
                 self.record(f"{name}: frames/s, Chromium", f"{c_fps:.1f} ({c_dropped} dropped)")
+            self.record(f"{name}: frames/s the player's slowest video received", f"{received:.1f}")
             self.record(f"{name}: X server CPU s, player / Chromium", f"{x:.2f} / {c_x:.2f}")
 
         ffplay = self.start_ffplay(self.loop)

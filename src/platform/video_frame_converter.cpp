@@ -13,6 +13,7 @@ struct VideoFrameConverter::Shared {
     struct Request {
         QVideoFrame frame;
         QSize size;
+        std::uint64_t number;
     };
 
     std::mutex mutex;
@@ -34,15 +35,16 @@ VideoFrameConverter::~VideoFrameConverter() {
 }
 
 void VideoFrameConverter::convert(const QVideoFrame& frame, QSize size) {
+    const std::uint64_t number = ++m_asked;
     if (!VideoFrameImages::converts(frame)) {
         // Rare formats: Qt's own conversion, here on the owner's thread.
         const QImage picture = fallbackImageOf(frame, size);
         QMetaObject::invokeMethod(
-            this, [this, picture] { Q_EMIT converted(picture); }, Qt::QueuedConnection);
+            this, [this, picture, number] { deliver(picture, number); }, Qt::QueuedConnection);
         return;
     }
     const std::scoped_lock lock(m_shared->mutex);
-    m_shared->waiting = Shared::Request{frame, size};
+    m_shared->waiting = Shared::Request{frame, size, number};
     if (!m_shared->running) {
         m_shared->running = true;
         QThreadPool::globalInstance()->start([shared = m_shared] { run(shared); });
@@ -62,14 +64,20 @@ void VideoFrameConverter::run(const std::shared_ptr<Shared>& shared) {
             request = std::exchange(shared->waiting, std::nullopt);
         }
         const QImage picture = shared->images.imageOf(request->frame, request->size);
+        const std::uint64_t number = request->number;
         request.reset();  // the decoder may use the frame's memory again
         const std::scoped_lock lock(shared->mutex);
         if (VideoFrameConverter* owner = shared->owner) {
             QMetaObject::invokeMethod(
-                owner, [owner, picture] { Q_EMIT owner->converted(picture); },
+                owner, [owner, picture, number] { owner->deliver(picture, number); },
                 Qt::QueuedConnection);
         }
     }
+}
+
+void VideoFrameConverter::deliver(const QImage& picture, std::uint64_t request) {
+    m_answered = request;
+    Q_EMIT converted(picture);
 }
 
 }  // namespace pantalla

@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QVideoFrame>
 
+#include <cstdint>
 #include <memory>
 
 namespace pantalla {
@@ -26,6 +27,8 @@ public:
 
     // Asks for the picture of `frame` at `size`, in place of any frame still waiting.
     void convert(const QVideoFrame& frame, QSize size);
+    // Whether the picture of the last frame asked for is still to come.
+    [[nodiscard]] bool isBusy() const { return m_answered != m_asked; }
 
 Q_SIGNALS:
     // The picture of the newest frame asked for; null when it could not be read.
@@ -34,8 +37,11 @@ Q_SIGNALS:
 private:
     struct Shared;
     static void run(const std::shared_ptr<Shared>& shared);
+    void deliver(const QImage& picture, std::uint64_t request);
 
     std::shared_ptr<Shared> m_shared;
+    std::uint64_t m_asked = 0;     // requests made, numbered from 1
+    std::uint64_t m_answered = 0;  // the request the last picture answered
 };
 
 }  // namespace pantalla

@@ -44,6 +44,7 @@ VideoFrameItem::VideoFrameItem(QQuickItem* parent) : QQuickItem(parent) {
 }
 
 void VideoFrameItem::showFrame(const QVideoFrame& frame) {
+    qCDebug(lcVideo) << "frame received" << static_cast<const void*>(this);
     m_frame = frame;
     if (!frame.isValid()) {
         showPicture({});

@@ -31,6 +31,8 @@ public:
     [[nodiscard]] QVideoSink* videoSink() { return &m_sink; }
     // The picture drawn now, in device pixels: what the frame covers on the screen.
     [[nodiscard]] QSize pictureSize() const { return m_picture.size(); }
+    // Whether the picture of the latest frame is still being made.
+    [[nodiscard]] bool isConverting() const { return m_converter.isBusy(); }
 
 Q_SIGNALS:
     void pictureChanged();

@@ -140,10 +140,12 @@ private Q_SLOTS:
     }
 
     // A burst of frames while one is converted: only the newest waiting one is
-    // converted after it, and its picture is the last one handed back.
+    // converted after it, and its picture is the last one handed back; the
+    // converter is busy until that picture is handed back.
     void theConverterSkipsFramesThatWaitedBehindANewerOne() {
         VideoFrameConverter converter;
         QSignalSpy converted(&converter, &VideoFrameConverter::converted);
+        QVERIFY(!converter.isBusy());
         const QSize size(1920, 1080);
         for (int i = 0; i < 30; ++i) {
             const QColor colour = i == 29 ? kGreen : kRed;
@@ -152,9 +154,10 @@ private Q_SLOTS:
                                QVideoFrameFormat::Format_NV12),
                 size);
         }
-        QTRY_VERIFY(
-            !converted.isEmpty() &&
-            colourNear(converted.last().first().value<QImage>().pixelColor(960, 540), kGreen, 4));
+        QVERIFY(converter.isBusy());
+        QTRY_VERIFY(!converter.isBusy());
+        QVERIFY(colourNear(converted.last().first().value<QImage>().pixelColor(960, 540), kGreen,
+                           4));
         QTest::qWait(100);
         QVERIFY2(converted.size() < 30, qPrintable(QString::number(converted.size())));
         QCOMPARE(converted.last().first().value<QImage>().size(), size);

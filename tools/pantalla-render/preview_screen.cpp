@@ -1,5 +1,6 @@
 #include "preview_screen.h"
 
+#include "platform/video_frame_item.h"
 #include "widgets/section_cycle.h"
 
 #include <QDeadlineTimer>
@@ -50,8 +51,13 @@ constexpr int kMaxFrames = 10;
 
 constexpr int kImageLoading = 2;  // Image.Loading
 
+// Pictures still decoding, and video pictures still being converted.
 bool anyPictureLoading(const QQuickItem* item) {
     if (item->inherits("QQuickImageBase") && item->property("status").toInt() == kImageLoading) {
+        return true;
+    }
+    if (const auto* video = qobject_cast<const VideoFrameItem*>(item);
+        video != nullptr && video->isConverting()) {
         return true;
     }
     const auto children = item->childItems();
