@@ -156,8 +156,8 @@ private Q_SLOTS:
         }
         QVERIFY(converter.isBusy());
         QTRY_VERIFY(!converter.isBusy());
-        QVERIFY(colourNear(converted.last().first().value<QImage>().pixelColor(960, 540), kGreen,
-                           4));
+        QVERIFY(
+            colourNear(converted.last().first().value<QImage>().pixelColor(960, 540), kGreen, 4));
         QTest::qWait(100);
         QVERIFY2(converted.size() < 30, qPrintable(QString::number(converted.size())));
         QCOMPARE(converted.last().first().value<QImage>().size(), size);
