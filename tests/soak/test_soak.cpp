@@ -1,3 +1,4 @@
+#include "platform/pending_pictures.h"
 #include "platform/diagnostic_log.h"
 #include "platform/message_handler.h"
 #include "platform/wall_clock.h"
@@ -143,6 +144,13 @@ private:
         m_time->advance(1s);
         playVideos();
         QCoreApplication::processEvents();
+        // Virtual time stands still while pictures decode, so that the hours
+        // play alike however busy the machine is.
+        if (!QTest::qWaitFor([&] { return !anyPicturePending(m_player->window()->contentItem()); },
+                             20000)) {
+            qWarning() << "pictures at" << now().count() / 1000 << "s did not decode";
+            return false;
+        }
         if (refreshes && !QTest::qWaitFor([&] { return !ended.isEmpty(); }, 20000)) {
             qWarning() << "the refresh at" << now().count() / 1000 << "s did not end";
             return false;

@@ -1,6 +1,6 @@
 #include "preview_screen.h"
 
-#include "platform/video_frame_item.h"
+#include "platform/pending_pictures.h"
 #include "widgets/section_cycle.h"
 
 #include <QDeadlineTimer>
@@ -48,21 +48,6 @@ constexpr milliseconds kVideoBudget = SectionCycle::kVideoOpeningLimit;
 constexpr milliseconds kPictureBudget = 30s;
 // Frames drawn at most while waiting for the screen to stand still.
 constexpr int kMaxFrames = 10;
-
-constexpr int kImageLoading = 2;  // Image.Loading
-
-// Pictures still decoding, and video pictures still being converted.
-bool anyPictureLoading(const QQuickItem* item) {
-    if (item->inherits("QQuickImageBase") && item->property("status").toInt() == kImageLoading) {
-        return true;
-    }
-    if (const auto* video = qobject_cast<const VideoFrameItem*>(item);
-        video != nullptr && video->isConverting()) {
-        return true;
-    }
-    const auto children = item->childItems();
-    return std::any_of(children.begin(), children.end(), anyPictureLoading);
-}
 
 }  // namespace
 
@@ -169,7 +154,7 @@ bool PreviewScreen::videosBusy() {
 }
 
 bool PreviewScreen::picturesLoading() const {
-    return m_window && anyPictureLoading(m_window->contentItem());
+    return m_window && anyPicturePending(m_window->contentItem());
 }
 
 template <typename Done>
