@@ -1,6 +1,6 @@
-#include "platform/pending_pictures.h"
 #include "platform/diagnostic_log.h"
 #include "platform/message_handler.h"
+#include "platform/pending_pictures.h"
 #include "platform/wall_clock.h"
 #include "services/media_cache.h"
 #include "support/display_documents.h"
