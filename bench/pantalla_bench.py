@@ -786,18 +786,21 @@ class Bench:
         return (cpu1 - cpu0) * scale, (x1 - x0) * scale, t0, t1
 
     @staticmethod
-    def video_events(program, event, t0, t1):
-        """Per video item, how often it said `event` in [t0, t1]: "frame received"
-        (a decoded frame reached it), "picture drawn" (the scene graph drew a new
-        picture of it); debug lines, on with pantalla.video.debug."""
-        counts = {}
+    def video_rates(program, t0, t1):
+        """Per video item, the frames per second that reached it and that the scene
+        graph drew, from its reports in (t0 + 1, t1] ("pictures of <item>: received R
+        drawn D in T ms", about once a second with pantalla.video.debug)."""
+        sums = {}
         for _, _, text in program.snapshot():
             match = QT_LINE.match(text)
-            if match and match.group(2) == "pantalla.video" and t0 <= float(match.group(1)) <= t1:
-                said = re.match(re.escape(event) + r" (\S+)", match.group(3))
-                if said:
-                    counts[said.group(1)] = counts.get(said.group(1), 0) + 1
-        return counts
+            if not match or match.group(2) != "pantalla.video" or not t0 + 1 < float(match.group(1)) <= t1:
+                continue
+            said = re.match(r"pictures of (\S+): received (\d+) drawn (\d+) in (\d+) ms", match.group(3))
+            if said:
+                received, drawn, ms = sums.get(said.group(1), (0, 0, 0))
+                sums[said.group(1)] = (received + int(said.group(2)), drawn + int(said.group(3)),
+                                       ms + int(said.group(4)))
+        return {item: (r * 1000 / ms, d * 1000 / ms) for item, (r, d, ms) in sums.items() if ms}
 
     def video_player(self, video, count):
         """The player on `count` copies of `video` side by side: CPU, X server CPU,
@@ -805,13 +808,13 @@ class Bench:
         self.service.reset([video_document(video, count)])
         player = self.start_player(self.player_folders(), VIDEO_DEBUG_ENV)
         cpu, x, t0, t1 = self.video_window(player, lambda: self.wait_for_canvas(player))
-        drawn = self.video_events(player, "picture drawn", t0, t1)
-        received = self.video_events(player, "frame received", t0, t1)
         self.screenshot(f"video-player-{video}-{count}")
+        time.sleep(3)  # the diagnostic log writes its lines at a bounded rate: they may trail
+        rates = self.video_rates(player, t0, t1)
         self.programs.stop(player)
-        if len(drawn) != count:
-            raise BenchError(f"the player drew {len(drawn)} videos of {count}")
-        return cpu, x, min(drawn.values()) / (t1 - t0), min(received.values()) / (t1 - t0)
+        if len(rates) != count:
+            raise BenchError(f"the player reported {len(rates)} videos of {count}")
+        return cpu, x, min(d for _, d in rates.values()), min(r for r, _ in rates.values())
 
     def video_chromium(self, video, count):
         """The same in a Chromium page: CPU, X server CPU, the frames per second of

@@ -44,7 +44,8 @@ VideoFrameItem::VideoFrameItem(QQuickItem* parent) : QQuickItem(parent) {
 }
 
 void VideoFrameItem::showFrame(const QVideoFrame& frame) {
-    qCDebug(lcVideo) << "frame received" << static_cast<const void*>(this);
+    ++m_framesReceived;
+    reportNow();
     m_frame = frame;
     if (!frame.isValid()) {
         showPicture({});
@@ -82,6 +83,23 @@ QSize VideoFrameItem::drawnSize() const {
         .boundedTo({kLargest, kLargest});
 }
 
+void VideoFrameItem::reportNow() {
+    if (!lcVideo().isDebugEnabled()) {
+        return;
+    }
+    if (!m_reportClock.isValid()) {
+        m_reportClock.start();
+    }
+    if (const qint64 elapsed = m_reportClock.elapsed(); elapsed >= kReportEvery) {
+        qCDebug(lcVideo).nospace()
+            << "pictures of " << static_cast<const void*>(this) << ": received " << m_framesReceived
+            << " drawn " << m_picturesDrawn << " in " << elapsed << " ms";
+        m_framesReceived = 0;
+        m_picturesDrawn = 0;
+        m_reportClock.restart();
+    }
+}
+
 void VideoFrameItem::geometryChange(const QRectF& newGeometry, const QRectF& oldGeometry) {
     QQuickItem::geometryChange(newGeometry, oldGeometry);
     requestPicture();
@@ -113,7 +131,8 @@ QSGNode* VideoFrameItem::updatePaintNode(QSGNode* oldNode, UpdatePaintNodeData* 
     }
     if (m_pictureChanged) {
         m_pictureChanged = false;
-        qCDebug(lcVideo) << "picture drawn" << static_cast<const void*>(this);
+        ++m_picturesDrawn;
+        reportNow();
         node->setTexture(std::unique_ptr<QSGTexture>(window()->createTextureFromImage(m_picture)));
     }
     node->picture()->setRect(fittedRect(m_frame.size(), boundingRect()));

@@ -3,6 +3,7 @@
 #include "platform/video_frame_converter.h"
 
 #include <QtQml/qqmlregistration.h>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QQuickItem>
 #include <QVideoFrame>
@@ -47,6 +48,9 @@ private:
     void showPicture(const QImage& picture);
     // Asks for the current frame's picture at the size it covers now.
     void requestPicture();
+    // With pantalla.video.debug on, says about once a second how many frames
+    // reached the item and how many pictures of them were drawn.
+    void reportNow();
     // The device pixels the current frame covers, fitted in the item as drawn
     // through every transform above it.
     [[nodiscard]] QSize drawnSize() const;
@@ -57,6 +61,10 @@ private:
     QSize m_requestedSize;
     QImage m_picture;
     bool m_pictureChanged = false;
+    static constexpr qint64 kReportEvery = 1000;  // ms
+    int m_framesReceived = 0;
+    int m_picturesDrawn = 0;
+    QElapsedTimer m_reportClock;
 };
 
 }  // namespace pantalla
