@@ -224,6 +224,12 @@ private Q_SLOTS:
     void hourAfterHourNothingGrows() {
         QVERIFY(m_player->start());
         QTRY_COMPARE_WITH_TIMEOUT(m_player->home()->view(), HomeScreen::View::Canvas, 20000);
+        // The first document's five minutes write a few hundred lines fewer than the
+        // same document later (every element's first turn waits for its media); the
+        // hours are counted from the next document on, so that they compare alike.
+        for (auto second = 0s; second < kVariantLength; second += 1s) {
+            QVERIFY(tick());
+        }
 
         const int hours = soakHours();
         std::vector<HourFigures> figures;
