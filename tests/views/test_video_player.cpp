@@ -69,6 +69,19 @@ private:
                                    : m_server.url(u"/media/"_s + file);
     }
 
+    // A 320 x 320 VideoSurface on `background`, shown and drawn by the scene graph under test.
+    static bool showSurface(QQuickView& view, const QColor& background) {
+        view.setColor(background);
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.setSource(QUrl(u"qrc:/qt/qml/Pantalla/qml/VideoSurface.qml"_s));
+        if (view.status() != QQuickView::Ready) {
+            return false;
+        }
+        view.resize(320, 320);
+        view.show();
+        return QTest::qWaitForWindowExposed(&view) && drawsWithRendererUnderTest(&view);
+    }
+
     static void initializeOrFail(VideoPlayer& player) {
         const auto opened = start(player.initialize());
         QTRY_VERIFY_WITH_TIMEOUT(opened->finished, kPatience);
@@ -192,14 +205,7 @@ private Q_SLOTS:
     // and leaves the bands transparent.
     void drawsThePictureFittedInItsBox() {
         QQuickView view;
-        view.setColor(Qt::blue);
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.setSource(QUrl(u"qrc:/qt/qml/Pantalla/qml/VideoSurface.qml"_s));
-        QCOMPARE(view.status(), QQuickView::Ready);
-        view.resize(320, 320);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QVERIFY(drawsWithRendererUnderTest(&view));
+        QVERIFY(showSurface(view, Qt::blue));
 
         QtVideoPlayer player(QUrl::fromLocalFile(m_clip));
         initializeOrFail(player);
@@ -235,14 +241,7 @@ private Q_SLOTS:
         const QString clip = m_folder.filePath(pixelFormat + u".mp4"_s);
         QVERIFY(makeQuadrantClip(clip, colours, kClipSize, kClipLength, pixelFormat));
         QQuickView view;
-        view.setColor(Qt::magenta);
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.setSource(QUrl(u"qrc:/qt/qml/Pantalla/qml/VideoSurface.qml"_s));
-        QCOMPARE(view.status(), QQuickView::Ready);
-        view.resize(320, 320);
-        view.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&view));
-        QVERIFY(drawsWithRendererUnderTest(&view));
+        QVERIFY(showSurface(view, Qt::magenta));
 
         QtVideoPlayer player(QUrl::fromLocalFile(clip));
         initializeOrFail(player);
