@@ -6,9 +6,48 @@
 #include <QMediaPlayer>
 #include <QPluginLoader>
 
+#include <algorithm>
+
 namespace pantalla {
 
 namespace {
+
+// The backend QtMultimedia itself picks when QT_MEDIA_BACKEND names none.
+#ifdef Q_OS_WIN
+const QString kDefaultBackend = QStringLiteral("windows");
+#else
+const QString kDefaultBackend = QStringLiteral("gstreamer");
+#endif
+
+struct BackendPlugin {
+    QString file;
+    QJsonArray keys;
+};
+
+// The backend plugins installed, the one QtMultimedia will use first: loading a
+// plugin loads its media libraries too, and those of an unused one cost the
+// start several tens of milliseconds.
+QList<BackendPlugin> backendPlugins(const QString& preferred) {
+    QList<BackendPlugin> found;
+    for (const QString& libraryPath : QCoreApplication::libraryPaths()) {
+        const QDir folder(libraryPath + QStringLiteral("/multimedia"));
+        for (const QString& file : folder.entryList(QDir::Files)) {
+            const QPluginLoader plugin(folder.filePath(file));
+            const QJsonArray keys = plugin.metaData()
+                                        .value(QStringLiteral("MetaData"))
+                                        .toObject()
+                                        .value(QStringLiteral("Keys"))
+                                        .toArray();
+            if (!keys.isEmpty()) {
+                found.append({folder.filePath(file), keys});
+            }
+        }
+    }
+    std::stable_partition(found.begin(), found.end(), [&](const BackendPlugin& plugin) {
+        return plugin.keys.contains(preferred);
+    });
+    return found;
+}
 
 // QtMultimedia aborts the process when it finds no backend, so the plugin is
 // looked for and loaded here first: a missing one becomes a clear notice.
@@ -16,23 +55,16 @@ namespace {
 QString loadBackendPlugin() {
     const QString wanted = qEnvironmentVariable("QT_MEDIA_BACKEND");
     QStringList tried;
-    for (const QString& libraryPath : QCoreApplication::libraryPaths()) {
-        const QDir folder(libraryPath + QStringLiteral("/multimedia"));
-        for (const QString& file : folder.entryList(QDir::Files)) {
-            QPluginLoader plugin(folder.filePath(file));
-            const QJsonArray keys = plugin.metaData()
-                                        .value(QStringLiteral("MetaData"))
-                                        .toObject()
-                                        .value(QStringLiteral("Keys"))
-                                        .toArray();
-            if (keys.isEmpty() || (!wanted.isEmpty() && !keys.contains(wanted))) {
-                continue;
-            }
-            if (plugin.load()) {
-                return {};
-            }
-            tried.append(plugin.errorString());
+    for (const BackendPlugin& candidate :
+         backendPlugins(wanted.isEmpty() ? kDefaultBackend : wanted)) {
+        if (!wanted.isEmpty() && !candidate.keys.contains(wanted)) {
+            continue;
         }
+        QPluginLoader plugin(candidate.file);
+        if (plugin.load()) {
+            return {};
+        }
+        tried.append(plugin.errorString());
     }
     const QString which = wanted.isEmpty() ? QStringLiteral("ninguno") : wanted;
     return QStringLiteral("Error: no se pudo cargar el motor de vídeo (%1)%2")

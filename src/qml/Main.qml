@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Pantalla
 
 // The root: the rotated home screen in the application's window. The

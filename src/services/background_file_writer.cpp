@@ -1,5 +1,7 @@
 #include "services/background_file_writer.h"
 
+#include "platform/write_back.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -19,7 +21,8 @@ struct BackgroundFileWriter::Shared {
     std::mutex mutex;
     QThreadPool* lane = nullptr;
     QString path;
-    std::unique_ptr<QSaveFile> file;  // made by the worker, at its first run
+    std::unique_ptr<QSaveFile> file;     // made by the worker, at its first run
+    std::optional<WriteBack> writeBack;  // with the file
     bool openTried = false;
     std::deque<QByteArray> queue;
     qint64 pending = 0;
@@ -100,7 +103,11 @@ void BackgroundFileWriter::Shared::work() {
         lock.unlock();
         QString writeFailure;
         errno = 0;
-        if (!skip && file->write(piece) != piece.size()) {
+        if (skip) {
+            // The file failed before: the rest is dropped.
+        } else if (file->write(piece) == piece.size()) {
+            writeBack->wrote(piece.size());
+        } else {
             writeFailure = failureOf(*file);
         }
         lock.lock();
@@ -126,6 +133,7 @@ QString BackgroundFileWriter::Shared::open() {
     }
     // From now on the file is used only by the lane's runs, on whichever thread.
     made->moveToThread(nullptr);
+    writeBack.emplace(made->handle());
     file = std::move(made);
     return {};
 }

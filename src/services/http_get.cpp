@@ -19,7 +19,7 @@ namespace {
 constexpr int kFirstErrorStatus = 400;
 
 // How much of a body may wait in the client before the socket is no longer read.
-constexpr qint64 kReadBuffer = qint64{4} * 1024 * 1024;
+constexpr qint64 kReadBuffer = qint64{256} * 1024;
 
 // Watches one reply: feeds its body to the sink as fast as the sink takes it,
 // and aborts it when it stalls, when the status is not wanted, when the body

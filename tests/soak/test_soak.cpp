@@ -35,9 +35,11 @@ constexpr auto kVideoLength = 4s;
 // some size reach it within the hour, tiny ones would pile up under it for days.
 constexpr int kPictureSide = 256;  // each video's length as its player reports it
 // What the heap may hold more after the last hour than after the first: a
-// margin for where the hour ends, and what stays for each new picture name
-// (about 3 KiB in Qt's own records; twelve names an hour).
-constexpr std::size_t kHeapMargin = 128 * 1024;
+// margin for where the hour ends (the floor swings by up to 200 KiB from one
+// hour to the next, either way, over runs of six hours that did not grow), and
+// what stays for each new picture name (about 3 KiB in Qt's own records;
+// twelve names an hour).
+constexpr std::size_t kHeapMargin = 256 * 1024;
 constexpr std::size_t kHeapPerHour = 40 * 1024;
 constexpr int kOpenFilesMargin = 2;
 
@@ -243,6 +245,12 @@ private Q_SLOTS:
                 QVERIFY(tick());
                 if (second >= 3600 - 60) {
                     DiagnosticLog::instance().flush();
+                    // Qt keeps pictures no item shows, up to a limit in bytes, and lets
+                    // them go on real-time timers of its own: how many it holds at a
+                    // moment depends on how fast the machine ran the hour, not on
+                    // growth. They are let go of before each look.
+                    m_player->window()->releaseResources();
+                    QCoreApplication::processEvents();
                     heapFloor = std::min(heapFloor, heapBytesInUse());
                 }
             }

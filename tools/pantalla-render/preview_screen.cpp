@@ -18,7 +18,7 @@ namespace {
 // The screen of the player without its home screen: the turned canvas alone.
 constexpr auto kScreen = R"(
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls.Basic
 import Pantalla
 
 ApplicationWindow {
