@@ -911,7 +911,7 @@ class Bench:
             self.record(f"{renderer}: start to first frame, s", f"{statistics.median(first):.3f}")
             shown = statistics.median(canvas)
             self.record(f"{renderer}: start to canvas, s",
-                        f"{shown:.3f} ({', '.join(f'{c:.2f}' for c in canvas)})", "< 0.300", shown < 0.3)
+                        f"{shown:.3f} ({', '.join(f'{c:.2f}' for c in canvas)})", "<= 0.250", shown <= 0.25)
 
     # --- start-up while the media store hangs
 

@@ -19,6 +19,8 @@ MEMORY_GROWTH_MIB_PER_H = 5.0
 # visible overlay its two colours: a few lines per section per second, with at
 # most five sections on show.
 CONSOLE_LINES_PER_MIN = 2000
+# A twentieth of a core on average, videos included.
+CPU_S_PER_MIN = 3.0
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
@@ -210,7 +212,8 @@ def report(bench, rows, shown, why):
         bench.record(f"{name} growth (floor), per hour ({label})", f"{slope:+.2f}",
                      "0 (< 1 over the window)", slope * span_h < 1)
     cpu = statistics.mean(m.cpu for m in fitted)
-    bench.record(f"CPU s per minute, mean ({label})", f"{cpu:.2f}")
+    bench.record(f"CPU s per minute, mean ({label})", f"{cpu:.2f}", f"<= {CPU_S_PER_MIN:.1f}",
+                 cpu <= CPU_S_PER_MIN)
     bench.record("CPU s per minute, growth per hour", f"{per_hour(fitted, lambda m: m.cpu):+.2f}")
     busiest = max(m.lines for m in fitted)
     bench.record(f"console lines per minute, most ({label})", f"{busiest}",
