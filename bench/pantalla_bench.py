@@ -993,9 +993,10 @@ class Bench:
         requested = self.wait_for(
             lambda: next((t for t, w, n in self.service.events if w == "media-start" and n == big), None),
             90, player, "the refresh's download of the 1 GiB video")
-        cache = folders["tmp"] / "pantalla-media"
+        # The media cache keeps each file under its own name, in the per-user cache folder.
+        cached = folders["cache"] / "pantalla" / "media" / big
         committed = self.wait_for(
-            lambda: time.monotonic() if any(p.name.endswith("-" + big) for p in cache.glob("*")) else None,
+            lambda: time.monotonic() if cached.is_file() else None,
             120, player, "the 1 GiB video in the cache")
         sent = next((t for t, w, n in self.service.events if w in ("media-end", "media-cut") and n == big), None)
         time.sleep(5.0)
