@@ -10,7 +10,7 @@ QByteArray preferredQtPlatform(const QProcessEnvironment& environment) {
         return {};
     }
     return environment.value(u"DISPLAY"_s).isEmpty() ? QByteArrayLiteral("wayland")
-                                                     : QByteArrayLiteral("xcb");
+                                                     : QByteArrayLiteral("wayland;xcb");
 }
 
 }  // namespace pantalla

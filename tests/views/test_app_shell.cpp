@@ -99,7 +99,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("variables");
         QTest::addColumn<QByteArray>("platform");
         QTest::newRow("Wayland with XWayland")
-            << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s, u"DISPLAY=:0"_s} << QByteArray("xcb");
+            << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s, u"DISPLAY=:0"_s}
+            << QByteArray("wayland;xcb");
         QTest::newRow("Wayland only")
             << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s} << QByteArray("wayland");
         QTest::newRow("Wayland only, platform chosen")
