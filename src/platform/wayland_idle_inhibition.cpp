@@ -2,11 +2,12 @@
 
 #include "platform/log_categories.h"
 
+#include <qpa/qplatformnativeinterface.h>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPlatformSurfaceEvent>
+#include <QPointer>
 #include <QWindow>
-#include <qpa/qplatformnativeinterface.h>
 
 #include <idle-inhibit-unstable-v1-client-protocol.h>
 #include <wayland-client.h>
@@ -90,8 +91,8 @@ void WaylandIdleInhibition::announce(void* data, wl_registry* registry, uint32_t
 }
 
 // The manager is bound for the life of the connection; a compositor does not take it back.
-void WaylandIdleInhibition::withdraw(void* /*data*/, wl_registry* /*registry*/,
-                                     uint32_t /*name*/) {}
+void WaylandIdleInhibition::withdraw(void* /*data*/, wl_registry* /*registry*/, uint32_t /*name*/) {
+}
 
 const wl_registry_listener WaylandIdleInhibition::kRegistryListener{
     &WaylandIdleInhibition::announce, &WaylandIdleInhibition::withdraw};
@@ -128,7 +129,7 @@ void WaylandIdleInhibition::inhibitOn(QWindow* window) {
         return;
     }
     release(window);
-    Inhibitor held{window, surface, zwp_idle_inhibit_manager_v1_create_inhibitor(m_manager, surface)};
+    const Inhibitor held{surface, zwp_idle_inhibit_manager_v1_create_inhibitor(m_manager, surface)};
     m_inhibitors.insert(window, held);
     wl_display_flush(m_display);
     qCDebug(lcPlatform) << "idle inhibited on the surface of" << window;

@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <cstdint>
@@ -37,15 +36,13 @@ public:
 
     // Empty while the compositor can be asked; otherwise why not, as one console line.
     [[nodiscard]] QString failure() const { return m_failure; }
-    // How many windows hold an inhibitor now.
-    [[nodiscard]] int inhibitedWindows() const { return static_cast<int>(m_inhibitors.size()); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // A window's surface, and the inhibitor made on it.
     struct Inhibitor {
-        QPointer<QWindow> window;
         wl_surface* surface = nullptr;
         zwp_idle_inhibitor_v1* inhibitor = nullptr;
     };

@@ -4,12 +4,14 @@
 #include "support/player_process.h"
 #include "support/qr_reader.h"
 #include "support/wayland_compositor.h"
+#include "support/x_server.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 #include <signal.h>
@@ -65,8 +67,7 @@ private:
             m_service->url(u"/"_s));
         // The client's side of the protocol, to tell a native client from an X one.
         player->environment().insert(u"WAYLAND_DEBUG"_s, u"client"_s);
-        return player->start(qEnvironmentVariable("PANTALLA_BINARY")) ? std::move(player)
-                                                                      : nullptr;
+        return player->start(qEnvironmentVariable("PANTALLA_BINARY")) ? std::move(player) : nullptr;
     }
 
     // Waits until `compositor`'s whole output shows the pairing view; the identifier.
@@ -111,8 +112,8 @@ private Q_SLOTS:
         picture.body = pngOf(kRed, 64);
         m_service->respond(u"/media/red.png"_s, picture);
         m_service->respond(u"/device/"_s + id + u"/devices"_s,
-                           ScriptedResponse::json(documentOf({sectionOf(
-                               0, 0, 1920, 1080, {pictureElement(u"red.png"_s, 60)})})));
+                           ScriptedResponse::json(documentOf(
+                               {sectionOf(0, 0, 1920, 1080, {pictureElement(u"red.png"_s, 60)})})));
         QImage screen;
         QVERIFY2(waitFor(
                      [&] {
@@ -157,6 +158,48 @@ private Q_SLOTS:
             30s));
     }
 
+    void waylandFirstWhereXIsThereToo_data() {
+        QTest::addColumn<QString>("platform");
+        QTest::addColumn<bool>("onWayland");
+        QTest::newRow("left to the player") << QString() << true;
+        QTest::newRow("QT_QPA_PLATFORM=xcb") << u"xcb"_s << false;
+    }
+
+    // A compositor that also offers X (DISPLAY beside WAYLAND_DISPLAY, as cage and
+    // labwc with XWayland do): the player is the compositor's native client,
+    // unless QT_QPA_PLATFORM says otherwise.
+    void waylandFirstWhereXIsThereToo() {
+        QFETCH(QString, platform);
+        QFETCH(bool, onWayland);
+        WaylandCompositor compositor(WaylandCompositor::Kind::Cage);
+        if (!compositor.failure().isEmpty()) {
+            QSKIP(qPrintable(u"no compositor: "_s + compositor.failure()));
+        }
+        XServer x(XServer::Kind::Xvfb, QSize(640, 480));  // stands in for XWayland
+        QVERIFY2(x.failure().isEmpty(), qPrintable(x.failure()));
+        QProcessEnvironment both = compositor.environment(QProcessEnvironment::systemEnvironment());
+        both.insert(u"DISPLAY"_s, x.display());
+        if (!platform.isEmpty()) {
+            both.insert(u"QT_QPA_PLATFORM"_s, platform);
+        }
+        PlayerProcess player(both, m_service->url(u"/"_s));
+        player.environment().insert(u"WAYLAND_DEBUG"_s, u"client"_s);
+        QSignalSpy requests(m_service.get(), &LoopbackHttpServer::requestReceived);
+        QVERIFY(player.start(qEnvironmentVariable("PANTALLA_BINARY")));
+        QVERIFY2(waitFor([&] { return requests.size() > 0; }, 60s),
+                 qPrintable(player.output().right(3000)));
+
+        const auto onX = [&] {
+            const QList<XServer::TopLevel> windows = x.topLevels();
+            return std::any_of(windows.cbegin(), windows.cend(), [](const XServer::TopLevel& w) {
+                return w.viewable && w.title == u"Pantalla de Sala de Espera"_s;
+            });
+        };
+        QCOMPARE(player.output().contains(u"xdg_toplevel"_s), onWayland);
+        QCOMPARE(player.output().contains(u".create_inhibitor("_s), onWayland);
+        QCOMPARE(onX(), !onWayland);
+    }
+
     void keepsTheCompositorAwake_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("signal");
@@ -188,7 +231,6 @@ private Q_SLOTS:
         // The first poll comes 6 s after the first frame: the window is up by then.
         QVERIFY2(waitFor([&] { return requests.size() > 0; }, 60s),
                  qPrintable(player->output().right(3000)));
-        QVERIFY(player->output().contains(u".create_inhibitor("_s));
         IdleWatch watch(compositor, kTimeout);
         QVERIFY2(watch.failure().isEmpty(), qPrintable(watch.failure()));
         // Three times the timeout without input, and not idle.
@@ -198,6 +240,7 @@ private Q_SLOTS:
             QTest::qWait(100);
         }
         QCOMPARE(player->process().state(), QProcess::Running);
+        QVERIFY(player->output().contains(u".create_inhibitor("_s));  // its own, not another's
 
         QVERIFY(player->stop(signal));
         QVERIFY(waitFor([&] { return watch.idleReports() > 0; }, 20s));

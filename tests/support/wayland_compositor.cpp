@@ -63,11 +63,8 @@ WaylandCompositor::WaylandCompositor(Kind kind) {
         QFile::setPermissions(m_home.path(), QFile::ReadOwner | QFile::WriteOwner |
                                                  QFile::ExeOwner | QFile::ExeGroup |
                                                  QFile::ExeOther);
-        command = {u"setpriv"_s,
-                   u"--reuid="_s + QString::number(account->pw_uid),
-                   u"--regid="_s + QString::number(account->pw_gid),
-                   u"--clear-groups"_s,
-                   u"--"_s};
+        command = {u"setpriv"_s, u"--reuid="_s + QString::number(account->pw_uid),
+                   u"--regid="_s + QString::number(account->pw_gid), u"--clear-groups"_s, u"--"_s};
     }
     QProcessEnvironment environment;
     environment.insert(u"PATH"_s, qEnvironmentVariable("PATH"));
@@ -106,8 +103,8 @@ WaylandCompositor::WaylandCompositor(Kind kind) {
         m_compositor.waitForFinished(100);
     }
     if (socketIn(m_runtime).isEmpty()) {
-        m_failure = program + u" did not start: "_s +
-                    QString::fromLocal8Bit(readAll(log)).right(2000);
+        m_failure =
+            program + u" did not start: "_s + QString::fromLocal8Bit(readAll(log)).right(2000);
         return;
     }
     // The output is there once the compositor answers a screenshot.
@@ -142,28 +139,27 @@ QProcessEnvironment WaylandCompositor::environment(QProcessEnvironment base) con
 QImage WaylandCompositor::grab() const {
     const QString file = m_home.filePath(u"screen.png"_s);
     QFile::remove(file);
-    const ProcessRun run = runProcess(u"grim"_s, {u"-t"_s, u"png"_s, file}, {},
-                                      environment(QProcessEnvironment::systemEnvironment()),
-                                      std::chrono::seconds(30));
+    const ProcessRun run =
+        runProcess(u"grim"_s, {u"-t"_s, u"png"_s, file}, {},
+                   environment(QProcessEnvironment::systemEnvironment()), std::chrono::seconds(30));
     return run.exitCode == 0 ? QImage(file) : QImage();
 }
 
 bool WaylandCompositor::setOutputSize(QSize size) const {
     const QString mode = QString::number(size.width()) + u'x' + QString::number(size.height());
-    const ProcessRun run = runProcess(
-        u"swaymsg"_s,
-        {u"-s"_s, QDir(m_runtime).filePath(u"sway.sock"_s), u"output"_s, u"HEADLESS-1"_s,
-         u"resolution"_s, mode},
-        {}, QProcessEnvironment::systemEnvironment(), std::chrono::seconds(30));
+    const ProcessRun run =
+        runProcess(u"swaymsg"_s,
+                   {u"-s"_s, QDir(m_runtime).filePath(u"sway.sock"_s), u"output"_s, u"HEADLESS-1"_s,
+                    u"resolution"_s, mode},
+                   {}, QProcessEnvironment::systemEnvironment(), std::chrono::seconds(30));
     return run.exitCode == 0;
 }
 
 IdleWatch::IdleWatch(const WaylandCompositor& compositor, std::chrono::seconds timeout) {
     m_watch.setProcessEnvironment(compositor.environment(QProcessEnvironment::systemEnvironment()));
     m_watch.setProcessChannelMode(QProcess::MergedChannels);
-    m_watch.start(u"swayidle"_s,
-                  {u"timeout"_s, QString::number(timeout.count()), u"echo seat-idle"_s, u"resume"_s,
-                   u"echo seat-active"_s});
+    m_watch.start(u"swayidle"_s, {u"timeout"_s, QString::number(timeout.count()),
+                                  u"echo seat-idle"_s, u"resume"_s, u"echo seat-active"_s});
     m_watch.waitForStarted();
 }
 
