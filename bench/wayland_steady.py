@@ -40,7 +40,7 @@ def run(bench):
             bench.programs.stop(player)
         finally:
             bench.programs.stop(compositor)
-        size = "1920x1080" if kind == "sway" else "1280x720, never drawn"
+        size = "1920x1080" if kind == "sway" else "1280x720, black in screenshots"
         rows.append((f"{kind} ({size})", measured, kind))
     for name, measured, server in rows:
         print(f"  [{name}] {'; '.join(measured['setup'])}")

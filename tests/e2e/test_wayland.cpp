@@ -40,10 +40,10 @@ WaylandCompositor::Kind kindNamed(const QString& name) {
 // compositor without X, as a kiosk runs it: seen from outside through the
 // compositor's screenshots (grim) and its idle reports (swayidle).
 //
-// Cage 0.1.4 on the headless backend never draws its output (every capture is
-// black, a stock client's too: it gives the headless output no mode), so what
-// the screen shows is checked under sway, which draws its headless output in
-// software; cage, the kiosk compositor, runs the start and the idle checks.
+// Every screenshot of cage 0.1.4's headless output is black, whatever the client
+// (sway, on the same wlroots and the same software renderer, shows the player
+// right), so what the screen shows is checked under sway, whose output can also
+// change size; cage, the kiosk compositor, runs the start and the idle checks.
 class WaylandTest : public QObject {
     Q_OBJECT
 
@@ -208,9 +208,10 @@ private Q_SLOTS:
         QTest::newRow("sway, asked to stop") << u"sway"_s << int(SIGTERM);
     }
 
-    // With the seat due to go idle after 2 s without input, the compositor never
-    // reports it idle while the player runs, and does once the player has ended,
-    // killed or not: the inhibitor goes with the player's connection.
+    // The default start: the window takes the output's size. With the seat due to
+    // go idle after 2 s without input, the compositor never reports it idle while
+    // the player runs, and does once the player has ended, killed or not: the
+    // inhibitor goes with the player's connection.
     void keepsTheCompositorAwake() {
         QFETCH(QString, name);
         QFETCH(int, signal);
@@ -231,6 +232,15 @@ private Q_SLOTS:
         // The first poll comes 6 s after the first frame: the window is up by then.
         QVERIFY2(waitFor([&] { return requests.size() > 0; }, 60s),
                  qPrintable(player->output().right(3000)));
+        // Where the output's pixels cannot be read (cage), the protocol shows the
+        // window given the output's size and drawn at that size.
+        const QSize output = compositor.grab().size();
+        const QString size =
+            QString::number(output.width()) + u", "_s + QString::number(output.height()) + u", "_s;
+        QVERIFY(player->output().contains(
+            QRegularExpression(u"xdg_toplevel@\\d+\\.configure\\("_s + size)));
+        QVERIFY(player->output().contains(
+            QRegularExpression(u"create_buffer\\(new id wl_buffer@\\d+, \\d+, "_s + size)));
         IdleWatch watch(compositor, kTimeout);
         QVERIFY2(watch.failure().isEmpty(), qPrintable(watch.failure()));
         // Three times the timeout without input, and not idle.
