@@ -33,7 +33,6 @@ def run(bench):
                                             server_cpu=lambda: tree_cpu_seconds(compositor.pid))
             t0, t1 = measured["window"]
             measured["redraws"] = len([t for t in bench.frames(player) if t0 <= t <= t1]) / (t1 - t0)
-            measured["setup"] = bench.render_setup(player)
             if not native_client(player):
                 raise bench.error(f"the player under {kind} is not a Wayland client")
             grab(bench, socket, f"wayland-{kind}")
@@ -43,7 +42,6 @@ def run(bench):
         size = "1920x1080" if kind == "sway" else "1280x720, black in screenshots"
         rows.append((f"{kind} ({size})", measured, kind))
     for name, measured, server in rows:
-        print(f"  [{name}] {'; '.join(measured['setup'])}")
         bench.record(f"{name}: player CPU s per 60 s, mean (max) PSS MiB",
                      f"{measured['cpu']:.2f}, {measured['pss']:.0f} ({measured['pss_max']:.0f})")
         bench.record(f"{name}: redraws/s, {server} CPU s per 60 s",
