@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """The player's benchmarks against its peers, on one virtual screen.
 
-    bench/pantalla_bench.py --build build/bench [--only steady,video,startup,hang,pacing,download,soak]
+    bench/pantalla_bench.py --build build/bench [--only steady,video,startup,hang,pacing,download,wayland,soak]
                             [--soak-minutes N]
 
 Starts one Xvfb (1920x1080x24, no window manager) and a loopback content service
 that serves fixed documents, media and the peers' pages, then measures one program
 at a time: the steady state (player, Chromium), video (player, Chromium, ffplay),
-start-up per renderer and frame pacing during a 1 GiB download; and, only when
-asked for, a soak of the player against the demo content service. Prints every figure
+start-up per renderer and frame pacing during a 1 GiB download, the steady state
+again under headless Wayland compositors (no target); and, only when asked for, a
+soak of the player against the demo content service. Prints every figure
 beside its target and exits 1 when a target is missed. Every process it starts is
 stopped when it ends, however it ends. Standard library only.
 """
@@ -32,6 +33,7 @@ import time
 from pathlib import Path
 
 import soak
+import wayland_steady
 
 # How the player under test is started, apart from the bench's own settings
 # (addresses, folders, logging): as deployed, full screen, no PANTALLA_WINDOW.
@@ -597,6 +599,7 @@ class Bench:
             env.update(FRAME_LOG_ENV)
         env.update(PLAYER_START_ENV)
         env.update(renderer_env or {})
+        env = {key: value for key, value in env.items() if value is not None}  # None: left out
         return self.programs.start("pantalla", [str(self.player)], env)
 
     def start_chromium(self, page):
@@ -707,17 +710,19 @@ class Bench:
 
     # --- steady state
 
-    def steady_cpu_pss(self, program, wait_ready):
+    def steady_cpu_pss(self, program, wait_ready, server_cpu=None):
+        """CPU and PSS of `program`'s tree, and CPU of the display server (Xvfb, or server_cpu's)."""
+        server_cpu = server_cpu or self.xvfb_cpu
         wait_ready()
         start = program.started + WARM_UP_S
         time.sleep(max(0.0, start - time.monotonic()))
-        cpu0, x0, t0 = tree_cpu_seconds(program.pid), self.xvfb_cpu(), time.monotonic()
+        cpu0, x0, t0 = tree_cpu_seconds(program.pid), server_cpu(), time.monotonic()
         # PSS moves with the pictures held at the moment, so it is sampled across the window.
         pss = []
         while time.monotonic() < t0 + STEADY_S:
             time.sleep(min(PSS_SAMPLE_S, max(0.0, t0 + STEADY_S - time.monotonic())))
             pss.append(tree_pss_mib(program.pid))
-        cpu1, x1, t1 = tree_cpu_seconds(program.pid), self.xvfb_cpu(), time.monotonic()
+        cpu1, x1, t1 = tree_cpu_seconds(program.pid), server_cpu(), time.monotonic()
         if not program.alive():
             raise BenchError(f"{program.name} stopped during the measurement:\n{program.tail()}")
         return {"cpu": (cpu1 - cpu0) * STEADY_S / (t1 - t0), "x": (x1 - x0) * STEADY_S / (t1 - t0),
@@ -779,7 +784,7 @@ class Bench:
         time.sleep(VIDEO_WARM_UP_S)
         cpu0, x0, t0 = tree_cpu_seconds(program.pid), self.xvfb_cpu(), time.monotonic()
         time.sleep(VIDEO_S)
-        cpu1, x1, t1 = tree_cpu_seconds(program.pid), self.xvfb_cpu(), time.monotonic()
+        cpu1, x1, t1 = tree_cpu_seconds(program.pid), server_cpu(), time.monotonic()
         if not program.alive():
             raise BenchError(f"{program.name} stopped during the measurement:\n{program.tail()}")
         scale = VIDEO_S / (t1 - t0)
@@ -1084,7 +1089,7 @@ def run_media_download(build):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default="build/bench")
-    parser.add_argument("--only", default="steady,video,startup,hang,pacing,large,day,download",
+    parser.add_argument("--only", default="steady,video,startup,hang,pacing,large,day,download,wayland",
                         help="benchmarks to run; the soak (soak) runs only when named here")
     parser.add_argument("--soak-minutes", type=int, default=int(os.environ.get("PANTALLA_SOAK_MINUTES", "30")),
                         help="length of the soak (default 30, or PANTALLA_SOAK_MINUTES)")
@@ -1117,7 +1122,8 @@ def main():
               f"content service {bench.service.base}; player start environment {PLAYER_START_ENV or 'none'}",
               flush=True)
         methods = {"steady": bench.steady, "video": bench.video, "startup": bench.startup,
-                   "hang": bench.hanging_store, "pacing": bench.pacing, "large": bench.large, "day": bench.virtual_day}
+                   "hang": bench.hanging_store, "pacing": bench.pacing, "large": bench.large, "day": bench.virtual_day,
+                   "wayland": lambda: wayland_steady.run(bench)}
         for name, method in methods.items():
             if name in wanted:
                 try:

@@ -5,10 +5,12 @@ namespace pantalla {
 using namespace Qt::StringLiterals;
 
 QByteArray preferredQtPlatform(const QProcessEnvironment& environment) {
-    const bool chosen = !environment.value(u"QT_QPA_PLATFORM"_s).isEmpty();
-    const bool wayland = !environment.value(u"WAYLAND_DISPLAY"_s).isEmpty();
-    const bool x11 = !environment.value(u"DISPLAY"_s).isEmpty();
-    return !chosen && wayland && x11 ? QByteArrayLiteral("xcb") : QByteArray();
+    if (!environment.value(u"QT_QPA_PLATFORM"_s).isEmpty() ||
+        environment.value(u"WAYLAND_DISPLAY"_s).isEmpty()) {
+        return {};
+    }
+    return environment.value(u"DISPLAY"_s).isEmpty() ? QByteArrayLiteral("wayland")
+                                                     : QByteArrayLiteral("wayland;xcb");
 }
 
 }  // namespace pantalla

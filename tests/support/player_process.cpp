@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include <utility>
+
 #include <signal.h>
 
 namespace pantalla::test {
@@ -13,7 +15,10 @@ namespace pantalla::test {
 using namespace Qt::StringLiterals;
 
 PlayerProcess::PlayerProcess(const XServer& server, const QUrl& service)
-    : m_environment(server.environment(QProcessEnvironment::systemEnvironment())) {
+    : PlayerProcess(server.environment(QProcessEnvironment::systemEnvironment()), service) {}
+
+PlayerProcess::PlayerProcess(QProcessEnvironment screen, const QUrl& service)
+    : m_environment(std::move(screen)) {
     m_environment.remove(u"PANTALLA_WINDOW"_s);
     // The slow unwinder the in-process tests use deadlocks the render thread
     // against Mesa's, and at exit the media backend still holds its PulseAudio

@@ -21,6 +21,9 @@ class XServer;
 class PlayerProcess {
 public:
     PlayerProcess(const XServer& server, const QUrl& service);
+    // The same on the display server that `screen` (the system's environment
+    // pointed at it) names: a Wayland compositor's, for one.
+    PlayerProcess(QProcessEnvironment screen, const QUrl& service);
     ~PlayerProcess();
     PlayerProcess(const PlayerProcess&) = delete;
     PlayerProcess& operator=(const PlayerProcess&) = delete;

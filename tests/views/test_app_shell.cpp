@@ -95,13 +95,17 @@ private Q_SLOTS:
         QCOMPARE(windowOf(app)->cursor().shape(), Qt::ArrowCursor);
     }
 
-    void x11OnAWaylandDesktop_data() {
+    void platformChoice_data() {
         QTest::addColumn<QStringList>("variables");
         QTest::addColumn<QByteArray>("platform");
         QTest::newRow("Wayland with XWayland")
-            << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s, u"DISPLAY=:0"_s} << QByteArray("xcb");
+            << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s, u"DISPLAY=:0"_s}
+            << QByteArray("wayland;xcb");
         QTest::newRow("Wayland only")
-            << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s} << QByteArray();
+            << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s} << QByteArray("wayland");
+        QTest::newRow("Wayland only, platform chosen")
+            << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s, u"QT_QPA_PLATFORM=offscreen"_s}
+            << QByteArray();
         QTest::newRow("X only") << QStringList{u"DISPLAY=:0"_s} << QByteArray();
         QTest::newRow("platform chosen")
             << QStringList{u"WAYLAND_DISPLAY=wayland-0"_s, u"DISPLAY=:0"_s,
@@ -110,7 +114,7 @@ private Q_SLOTS:
         QTest::newRow("nothing") << QStringList{} << QByteArray();
     }
 
-    void x11OnAWaylandDesktop() {
+    void platformChoice() {
         QFETCH(QStringList, variables);
         QFETCH(QByteArray, platform);
         QProcessEnvironment environment;
