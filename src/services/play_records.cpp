@@ -130,7 +130,7 @@ QByteArray lineOf(const ShownTurn& turn) {
     record["element"] = turn.elementId.toStdString();
     record["kind"] = elementTypeName(turn.kind).toStdString();
     record["medium"] =
-        turn.medium.isEmpty() ? nlohmann::ordered_json() : turn.medium.toStdString();
+        turn.medium.isEmpty() ? nlohmann::ordered_json() : nlohmann::ordered_json(turn.medium.toStdString());
     record["start"] = isoWithOffset(turn.start).toStdString();
     record["shown_ms"] = turn.shown.count();
     record["end"] = endName(turn.end).toStdString();

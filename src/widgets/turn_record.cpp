@@ -6,6 +6,10 @@
 
 namespace pantalla {
 
+void TurnRecord::setReport(PlayReport* report) {
+    m_report = report;
+}
+
 void TurnRecord::begin(const QString& sectionId, const ElementItem& element) {
     end();
     ShownTurn turn;

@@ -15,7 +15,7 @@ class PlayReport;
 // it with how it went; the ended turn goes to the play report, if any.
 class TurnRecord {
 public:
-    void setReport(PlayReport* report) { m_report = report; }
+    void setReport(PlayReport* report);
 
     // Begins the turn of `element` in section `sectionId`, at this moment.
     void begin(const QString& sectionId, const ElementItem& element);

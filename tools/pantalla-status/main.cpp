@@ -8,7 +8,7 @@
 //   pantalla-status --plays [--since YYYY-MM-DD] [--csv]
 //       the play records summed per medium: plays, seconds shown, failures
 //   pantalla-status --screenshot OUT.png
-//       a picture of the player's window as drawn
+//       a picture of the player's window as drawn (- for standard output)
 //
 // Exit 2 also for a wrong command line; --plays and --screenshot exit 0 when
 // done and 1 when the records or the player could not be read.
@@ -95,6 +95,13 @@ int takeScreenshot(const QString& out) {
         return kFailed;
     }
     const QByteArray& picture = std::get<QByteArray>(answer);
+    if (out == u'-') {
+        QFile standardOutput;
+        return standardOutput.open(stdout, QIODevice::WriteOnly) &&
+                       standardOutput.write(picture) == picture.size()
+                   ? kDone
+                   : kFailed;
+    }
     QSaveFile file(out);
     if (!file.open(QIODevice::WriteOnly) || file.write(picture) != picture.size() ||
         !file.commit()) {
