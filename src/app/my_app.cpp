@@ -95,9 +95,9 @@ void MyApp::serveOperator(const DeploymentSettings& settings, QQuickWindow& wind
             << QStringLiteral("sin archivo de estado ni capturas: %1").arg(folderFailure);
     }
     PlayerFigures figures;
-    figures.renderer = QQuickWindow::graphicsApi() == QSGRendererInterface::Software
-                           ? QStringLiteral("software")
-                           : QStringLiteral("gpu");
+    const bool software = QQuickWindow::sceneGraphBackend() == QLatin1StringView("software") ||
+                          QQuickWindow::graphicsApi() == QSGRendererInterface::Software;
+    figures.renderer = software ? QStringLiteral("software") : QStringLiteral("gpu");
     figures.version = QStringLiteral(PANTALLA_VERSION);
     figures.startedAt = WallClock::now();
     figures.processId = QCoreApplication::applicationPid();

@@ -4,6 +4,8 @@
 #include "platform/log_categories.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLocalSocket>
 #include <QQuickWindow>
@@ -60,6 +62,11 @@ QString ScreenPictureServer::listen(const QString& path) {
     QLocalServer::removeServer(path);  // one left by a player that did not end cleanly
     if (!m_server.listen(path)) {
         return QStringLiteral("no se pudo escuchar en %1: %2").arg(path, m_server.errorString());
+    }
+    // Qt leaves the socket at 0700; reading and writing are all it needs.
+    if (QFileInfo::exists(path) && !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner)) {
+        m_server.close();
+        return QStringLiteral("no se pudo cerrar %1 a otros usuarios").arg(path);
     }
     return {};
 }
@@ -140,8 +147,10 @@ QCoro::Task<void> ScreenPictureServer::answer(QPointer<QLocalSocket> socket) {
         answerAndClose(*socket, "ERROR la ventana no se pudo capturar\n");
         co_return;
     }
-    const QByteArray png =
-        co_await QtConcurrent::run(QThreadPool::globalInstance(), [picture] { return pngOf(picture); });
+    // Named, not a temporary of the awaited call: this compiler destroys those twice.
+    QFuture<QByteArray> encoding =
+        QtConcurrent::run(QThreadPool::globalInstance(), [picture] { return pngOf(picture); });
+    const QByteArray png = co_await encoding;
     if (socket) {
         answerAndClose(*socket, "PNG " + QByteArray::number(png.size()) + '\n' + png);
     }

@@ -131,8 +131,9 @@ QCoro::Task<void> StatusReport::onMediaDownloaded(QString path) {
     if (!m_media) {
         co_return;
     }
-    const qint64 bytes =
-        co_await m_media->disk().run([path] { return std::max<qint64>(0, QFileInfo(path).size()); });
+    // Named, not a temporary of the awaited call: this compiler destroys those twice.
+    auto measure = [path] { return std::max<qint64>(0, QFileInfo(path).size()); };
+    const qint64 bytes = co_await m_media->disk().run(std::move(measure));
     if (self) {
         m_figures.mediaDownloadBytes += bytes;
     }
@@ -145,8 +146,8 @@ QCoro::Task<void> StatusReport::measureCache() {
     }
     const QPointer<StatusReport> self(this);
     m_measuring = true;
-    const CacheSize size =
-        co_await m_media->disk().run([folder = MediaCache::folder()] { return cacheSizeOf(folder); });
+    auto measure = [folder = MediaCache::folder()] { return cacheSizeOf(folder); };
+    const CacheSize size = co_await m_media->disk().run(std::move(measure));
     if (!self) {
         co_return;
     }
@@ -185,6 +186,10 @@ void StatusReport::stop() {
     m_every.reset();
     m_figures.state = ScreenState::Stopped;
     m_figures.updatedAt = WallClock::now();
+    // A replacement still on the lane would land after these and undo them.
+    if (m_media) {
+        m_media->disk().housekeeping().waitForDone();
+    }
     if (m_statusFile) {
         writeNow(m_statusFile->path(), statusJson(m_figures));
     }

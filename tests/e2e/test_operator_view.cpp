@@ -63,9 +63,11 @@ double differingShare(const QImage& a, const QImage& b, int threshold = 32) {
     return static_cast<double>(differing) / (static_cast<double>(left.width()) * left.height());
 }
 
-bool writeFile(const QString& path, const QByteArray& content) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+ScriptedResponse mediaOf(const QByteArray& body, const QByteArray& contentType) {
+    ScriptedResponse response;
+    response.headers = {{"Content-Type", contentType}};
+    response.body = body;
+    return response;
 }
 
 std::vector<ShownTurn> turnsOf(const std::vector<ShownTurn>& turns, const QString& section,
@@ -107,10 +109,9 @@ private Q_SLOTS:
              {std::pair{u"red.png"_s, QColor(220, 30, 30)},
               std::pair{u"blue.png"_s, QColor(30, 60, 220)},
               std::pair{u"green.png"_s, QColor(30, 180, 60)}}) {
-            service.respond(u"/media/"_s + name, {200, {{"Content-Type", "image/png"}}, pngOf(colour, 32)});
+            service.respond(u"/media/"_s + name, mediaOf(pngOf(colour, 32), "image/png"));
         }
-        service.respond(u"/media/broken.mp4"_s,
-                        {200, {{"Content-Type", "video/mp4"}}, QByteArray(4096, 'x')});
+        service.respond(u"/media/broken.mp4"_s, mediaOf(QByteArray(4096, 'x'), "video/mp4"));
         const QByteArray document = documentOf(
             {sectionOf(0, 0, 960, 1080,
                        {pictureElement(u"red.png"_s, 2), pictureElement(u"blue.png"_s, 3)}),
@@ -149,7 +150,7 @@ private Q_SLOTS:
               std::tuple{kSectionB, u"e-green.png"_s, 2}}) {
             for (const ShownTurn& turn : turnsOf(turns, section, element)) {
                 QCOMPARE(turn.end, TurnEnd::Played);
-                QCOMPARE(turn.kind, ElementType::picture);
+                QCOMPARE(elementTypeName(turn.kind), elementTypeName(ElementType::picture));
                 const qint64 deviation = std::abs(turn.shown.count() - seconds * 1000);
                 QVERIFY2(deviation <= kWorstSlackMs,
                          qPrintable(u"%1 shown %2 ms"_s.arg(element).arg(turn.shown.count())));
@@ -170,7 +171,7 @@ private Q_SLOTS:
         QVERIFY(videos.size() >= 2);
         for (const ShownTurn& video : videos) {
             QCOMPARE(video.end, TurnEnd::Failed);
-            QCOMPARE(video.kind, ElementType::video);
+            QCOMPARE(elementTypeName(video.kind), elementTypeName(ElementType::video));
             QCOMPARE(video.medium, u"broken.mp4"_s);
             QVERIFY(!video.reason.isEmpty());
         }

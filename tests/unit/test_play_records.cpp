@@ -113,7 +113,7 @@ private Q_SLOTS:
             const bool picture = i % 2 == 0;
             QCOMPARE(turn.sectionId, u"s-1"_s);
             QCOMPARE(turn.elementId, picture ? u"e-1"_s : u"e-2"_s);
-            QCOMPARE(turn.kind, picture ? ElementType::picture : ElementType::clock);
+            QCOMPARE(elementTypeName(turn.kind), elementTypeName(picture ? ElementType::picture : ElementType::clock));
             QCOMPARE(turn.medium, picture ? u"a.png"_s : QString());
             QCOMPARE(turn.start, at(starts[i]));
             QCOMPARE(turn.shown, picture ? 2000ms : 3000ms);
@@ -168,7 +168,7 @@ private Q_SLOTS:
         m_players->last()->fail(FakeVideoPlayer::Request::Initialize, u"no es un vídeo"_s);
         m_time->advance(2s);
         QCOMPARE(m_turns.size(), 1U);
-        QCOMPARE(m_turns[0].kind, ElementType::video);
+        QCOMPARE(elementTypeName(m_turns[0].kind), elementTypeName(ElementType::video));
         QCOMPARE(m_turns[0].medium, u"clip.mp4"_s);
         QCOMPARE(m_turns[0].end, TurnEnd::Failed);
         QVERIFY2(m_turns[0].reason.contains(u"no es un vídeo"_s), qPrintable(m_turns[0].reason));
@@ -221,7 +221,7 @@ private Q_SLOTS:
         QVERIFY(read);
         QCOMPARE(read->sectionId, turn.sectionId);
         QCOMPARE(read->elementId, turn.elementId);
-        QCOMPARE(read->kind, turn.kind);
+        QCOMPARE(elementTypeName(read->kind), elementTypeName(turn.kind));
         QCOMPARE(read->medium, turn.medium);
         QCOMPARE(read->start, turn.start);
         QCOMPARE(read->start.offsetFromUtc(), turn.start.offsetFromUtc());

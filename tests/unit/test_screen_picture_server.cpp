@@ -5,6 +5,7 @@
 #include "screenshot_request.h"
 #include "support/test_environment.h"
 
+#include <QDeadlineTimer>
 #include <QFuture>
 #include <QImage>
 #include <QLocalSocket>
@@ -22,6 +23,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 
 using namespace pantalla;
 using namespace pantalla::test;
@@ -34,9 +36,12 @@ constexpr QRgb kTeal = 0xff008080;
 
 // What a client in another thread got, while this thread serves the socket.
 template <typename Result>
-Result served(QFuture<Result> future) {
-    QTRY_VERIFY_WITH_TIMEOUT(future.isFinished(), 30000);
-    return future.result();
+std::optional<Result> served(QFuture<Result> future) {
+    const QDeadlineTimer deadline(30s);
+    while (!future.isFinished() && !deadline.hasExpired()) {
+        QTest::qWait(20);
+    }
+    return future.isFinished() ? std::optional(future.result()) : std::nullopt;
 }
 
 // The user-id check alone: a connection from this process by the path, in a
@@ -85,10 +90,13 @@ private:
         socket.write(request);
         socket.flush();
         QByteArray answer;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            (answer += socket.readAll(), socket.state() == QLocalSocket::UnconnectedState),
-            15000);
-        return answer + socket.readAll();
+        const QDeadlineTimer deadline(15s);
+        while (socket.state() != QLocalSocket::UnconnectedState && !deadline.hasExpired()) {
+            QTest::qWait(20);
+            answer += socket.readAll();
+        }
+        return socket.state() == QLocalSocket::UnconnectedState ? answer + socket.readAll()
+                                                                 : QByteArray("still open");
     }
 
 private Q_SLOTS:
@@ -135,8 +143,9 @@ private Q_SLOTS:
         const QString path = socketPath();
         const auto answer = served(
             QtConcurrent::run([path] { return status::requestScreenshot(path, 20s); }));
-        const auto* png = std::get_if<QByteArray>(&answer);
-        QVERIFY2(png != nullptr, qPrintable(std::get<QString>(answer)));
+        QVERIFY(answer);
+        const auto* png = std::get_if<QByteArray>(&*answer);
+        QVERIFY2(png != nullptr, png != nullptr ? "" : qPrintable(std::get<QString>(*answer)));
         const QImage picture = QImage::fromData(*png, "PNG");
         QCOMPARE(picture.size(), m_window->size() * m_window->devicePixelRatio());
         QCOMPARE(picture.pixel(10, 10) | 0xff000000, kTeal);
