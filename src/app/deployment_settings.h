@@ -35,9 +35,11 @@ struct DeploymentSettings {
     // Every variable of the environment that fromEnvironment reads; the settings
     // file of an installation documents each.
     static constexpr std::array kVariables = {
-        "PANTALLA_CACHE_LIMIT_MB", "PANTALLA_CONTENT_SERVICE_URL", "PANTALLA_MEDIA_BASE_URL",
-        "PANTALLA_METRICS_FILE",   "PANTALLA_OFFLINE_START",       "PANTALLA_PAIRING_BASE_URL",
-        "PANTALLA_PLAYS_DAYS",     "PANTALLA_RENDERER",            "PANTALLA_WINDOW",
+        "PANTALLA_CACHE_LIMIT_MB", "PANTALLA_CONTENT_SERVICE_URL",
+        "PANTALLA_MEDIA_BASE_URL", "PANTALLA_METRICS_FILE",
+        "PANTALLA_OFFLINE_START",  "PANTALLA_PAIRING_BASE_URL",
+        "PANTALLA_PLAYS_DAYS",     "PANTALLA_RENDERER",
+        "PANTALLA_WINDOW",
     };
 
     // Reads the variables above, falling back to the addresses built in for those

@@ -2,11 +2,11 @@
 
 #include "app/assets.h"
 #include "app/full_screen_window.h"
+#include "platform/keep_awake.h"
 #include "platform/log_categories.h"
+#include "platform/scheduler.h"
 #include "platform/user_folders.h"
 #include "platform/wall_clock.h"
-#include "platform/keep_awake.h"
-#include "platform/scheduler.h"
 #include "services/kept_display.h"
 
 #include <QCoreApplication>
@@ -83,8 +83,9 @@ void MyApp::serveOperator(const DeploymentSettings& settings, QQuickWindow& wind
     if (settings.playsDays > 0) {
         m_playRecords = std::make_unique<PlayRecordWriter>(
             PlayRecords::defaultFolder(), settings.playsDays, m_media->disk().housekeeping());
-        QObject::connect(m_plays.get(), &PlayReport::turnEnded, m_plays.get(),
-                         [writer = m_playRecords.get()](const ShownTurn& turn) { writer->add(turn); });
+        QObject::connect(
+            m_plays.get(), &PlayReport::turnEnded, m_plays.get(),
+            [writer = m_playRecords.get()](const ShownTurn& turn) { writer->add(turn); });
     }
     const QString folder = operatorFolder();
     QString folderFailure = folder.isEmpty()

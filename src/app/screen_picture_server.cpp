@@ -64,7 +64,8 @@ QString ScreenPictureServer::listen(const QString& path) {
         return QStringLiteral("no se pudo escuchar en %1: %2").arg(path, m_server.errorString());
     }
     // Qt leaves the socket at 0700; reading and writing are all it needs.
-    if (QFileInfo::exists(path) && !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner)) {
+    if (QFileInfo::exists(path) &&
+        !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner)) {
         m_server.close();
         return QStringLiteral("no se pudo cerrar %1 a otros usuarios").arg(path);
     }
@@ -91,8 +92,8 @@ void ScreenPictureServer::onConnection() {
         auto client = std::make_unique<Client>();
         client->socket = socket;
         // Aborting says "disconnected", which drops the client.
-        client->deadline = Scheduler::current().oneShot(
-            kDeadline, [socket = QPointer<QLocalSocket>(socket)] {
+        client->deadline =
+            Scheduler::current().oneShot(kDeadline, [socket = QPointer<QLocalSocket>(socket)] {
                 if (socket) {
                     socket->abort();
                 }

@@ -53,6 +53,18 @@ QString ago(const QDateTime& then, const QDateTime& now) {
     return QStringLiteral("hace %1 h").arg(seconds / 3600);
 }
 
+// "3.2 kB", "512.0 MB", "1.4 GB".
+QString bytesText(qint64 bytes) {
+    const auto value = static_cast<double>(bytes);
+    if (value < 1e6) {
+        return QStringLiteral("%1 kB").arg(value / 1e3, 0, 'f', 1);
+    }
+    if (value < 1e9) {
+        return QStringLiteral("%1 MB").arg(value / 1e6, 0, 'f', 1);
+    }
+    return QStringLiteral("%1 GB").arg(value / 1e9, 0, 'f', 1);
+}
+
 QString stateSentence(const PlayerFigures& figures) {
     switch (figures.state) {
         case ScreenState::Pairing:
@@ -136,8 +148,8 @@ std::optional<PlayerFigures> figuresFromStatus(const QByteArray& text) {
     return figures;
 }
 
-Health healthOf(const PlayerFigures& figures, const QDateTime& now,
-                std::chrono::seconds staleAfter, bool playerRuns) {
+Health healthOf(const PlayerFigures& figures, const QDateTime& now, std::chrono::seconds staleAfter,
+                bool playerRuns) {
     if (!playerRuns) {
         return {2, QStringLiteral("el reproductor no está en marcha")};
     }
@@ -151,16 +163,18 @@ Health healthOf(const PlayerFigures& figures, const QDateTime& now,
         return {2, QStringLiteral("no reproduce: %1").arg(stateSentence(figures))};
     }
     if (!figures.errorReason.isEmpty()) {
-        return {1, QStringLiteral("reproduce, pero la última carga falló: %1")
-                       .arg(figures.errorReason)};
+        return {
+            1,
+            QStringLiteral("reproduce, pero la última carga falló: %1").arg(figures.errorReason)};
     }
     if (!figures.lastLoadAt || figures.lastLoadAt->secsTo(now) > staleAfter.count()) {
         return {1, QStringLiteral("reproduce, pero sin carga correcta desde %1")
                        .arg(figures.lastLoadAt ? ago(*figures.lastLoadAt, now)
                                                : QStringLiteral("el arranque"))};
     }
-    return {0, QStringLiteral("reproduce; última carga correcta %1")
-                   .arg(ago(*figures.lastLoadAt, now))};
+    return {
+        0,
+        QStringLiteral("reproduce; última carga correcta %1").arg(ago(*figures.lastLoadAt, now))};
 }
 
 QString describe(const PlayerFigures& figures, const QDateTime& now) {
@@ -182,16 +196,18 @@ QString describe(const PlayerFigures& figures, const QDateTime& now) {
                       figures.lastFailureReason.isEmpty()
                           ? QString()
                           : QStringLiteral(": ") + figures.lastFailureReason);
-    lines << QStringLiteral("Caché de medios:   %1 archivos, %2 MB")
+    lines << QStringLiteral("Caché de medios:   %1 archivos, %2")
                  .arg(figures.cachedFiles)
-                 .arg(static_cast<double>(figures.cachedBytes) / 1e6, 0, 'f', 1);
+                 .arg(bytesText(figures.cachedBytes));
     lines << QStringLiteral("Elementos:         %1 mostrados, %2 vídeos fallidos")
                  .arg(figures.elementsShown)
                  .arg(figures.videoFailures);
-    lines << QStringLiteral("Cargas:            %1 correctas, %2 fallidas; %3 medios descargados")
+    lines << QStringLiteral(
+                 "Cargas:            %1 correctas, %2 fallidas; %3 medios descargados (%4)")
                  .arg(figures.loads)
                  .arg(figures.loadFailures)
-                 .arg(figures.mediaDownloads);
+                 .arg(figures.mediaDownloads)
+                 .arg(bytesText(figures.mediaDownloadBytes));
     lines << QStringLiteral("Renderizador:      %1").arg(figures.renderer);
     lines << QStringLiteral("Versión:           %1 (proceso %2, en marcha desde %3)")
                  .arg(figures.version)

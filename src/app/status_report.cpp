@@ -58,7 +58,11 @@ void writeNow(const QString& path, const QByteArray& content) {
 
 StatusReport::StatusReport(HomeScreen& home, DisplayProvider& holder, MediaStore& media,
                            PlayReport& plays, Files files, PlayerFigures figures, QObject* parent)
-    : QObject(parent), m_home(&home), m_holder(&holder), m_media(&media), m_figures(std::move(figures)) {
+    : QObject(parent),
+      m_home(&home),
+      m_holder(&holder),
+      m_media(&media),
+      m_figures(std::move(figures)) {
     QThreadPool& lane = media.disk().housekeeping();
     if (!files.status.isEmpty()) {
         m_statusFile = std::make_unique<ReplacedFile>(files.status, lane);

@@ -22,7 +22,7 @@ struct ShownTurn {
     QString sectionId;
     QString elementId;
     ElementType kind = ElementType::picture;
-    QString medium;  // the media key; empty for clocks and weather tiles
+    QString medium;   // the media key; empty for clocks and weather tiles
     QDateTime start;  // local time, with its offset from UTC
     std::chrono::milliseconds shown{0};
     TurnEnd end = TurnEnd::Played;

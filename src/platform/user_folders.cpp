@@ -5,10 +5,10 @@
 #include <QStandardPaths>
 
 #ifndef Q_OS_WIN
-#include <cerrno>
-#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 #endif
 
 namespace pantalla {

@@ -17,10 +17,9 @@ namespace pantalla {
 namespace {
 
 QString hashOf(const nlohmann::json& document) {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(QByteArray::fromStdString(document.dump()),
-                                 QCryptographicHash::Sha256)
-            .toHex());
+    return QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromStdString(document.dump()),
+                                                        QCryptographicHash::Sha256)
+                                   .toHex());
 }
 
 void reportPairingFailure(const QString& displayId, const std::exception& error) {

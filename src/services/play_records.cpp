@@ -129,16 +129,16 @@ QByteArray lineOf(const ShownTurn& turn) {
     record["section"] = turn.sectionId.toStdString();
     record["element"] = turn.elementId.toStdString();
     record["kind"] = elementTypeName(turn.kind).toStdString();
-    record["medium"] =
-        turn.medium.isEmpty() ? nlohmann::ordered_json() : nlohmann::ordered_json(turn.medium.toStdString());
+    record["medium"] = turn.medium.isEmpty() ? nlohmann::ordered_json()
+                                             : nlohmann::ordered_json(turn.medium.toStdString());
     record["start"] = isoWithOffset(turn.start).toStdString();
     record["shown_ms"] = turn.shown.count();
     record["end"] = endName(turn.end).toStdString();
     if (!turn.reason.isEmpty()) {
         record["reason"] = turn.reason.toStdString();
     }
-    return QByteArray::fromStdString(record.dump(-1, ' ', false,
-                                                 nlohmann::json::error_handler_t::replace)) +
+    return QByteArray::fromStdString(
+               record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)) +
            '\n';
 }
 

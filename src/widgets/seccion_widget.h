@@ -23,8 +23,7 @@ class SeccionWidget : public QQuickItem {
     Q_PROPERTY(
         QUrl mediaBaseUrl READ mediaBaseUrl WRITE setMediaBaseUrl NOTIFY mediaBaseUrlChanged FINAL)
     Q_PROPERTY(bool vertical READ isVertical WRITE setVertical NOTIFY verticalChanged FINAL)
-    Q_PROPERTY(
-        QString sectionId READ sectionId WRITE setSectionId NOTIFY sectionIdChanged FINAL)
+    Q_PROPERTY(QString sectionId READ sectionId WRITE setSectionId NOTIFY sectionIdChanged FINAL)
     Q_PROPERTY(pantalla::PlayReport* plays READ plays WRITE setPlays NOTIFY playsChanged FINAL)
     Q_PROPERTY(pantalla::SectionCycle* cycle READ cycle CONSTANT FINAL)
 

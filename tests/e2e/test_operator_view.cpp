@@ -105,10 +105,9 @@ private Q_SLOTS:
     // cached file that is no video), then green 2 s.
     void theOperatorSeesWhatTheScreenDoes() {
         LoopbackHttpServer service;
-        for (const auto& [name, colour] :
-             {std::pair{u"red.png"_s, QColor(220, 30, 30)},
-              std::pair{u"blue.png"_s, QColor(30, 60, 220)},
-              std::pair{u"green.png"_s, QColor(30, 180, 60)}}) {
+        for (const auto& [name, colour] : {std::pair{u"red.png"_s, QColor(220, 30, 30)},
+                                           std::pair{u"blue.png"_s, QColor(30, 60, 220)},
+                                           std::pair{u"green.png"_s, QColor(30, 180, 60)}}) {
             service.respond(u"/media/"_s + name, mediaOf(pngOf(colour, 32), "image/png"));
         }
         service.respond(u"/media/broken.mp4"_s, mediaOf(QByteArray(4096, 'x'), "video/mp4"));
@@ -165,7 +164,8 @@ private Q_SLOTS:
         // Each element of a section is shown once a cycle.
         const auto reds = turnsOf(turns, kSectionA, u"e-red.png"_s).size();
         const auto blues = turnsOf(turns, kSectionA, u"e-blue.png"_s).size();
-        QVERIFY2(reds == blues || reds == blues + 1, qPrintable(u"%1 red, %2 blue"_s.arg(reds).arg(blues)));
+        QVERIFY2(reds == blues || reds == blues + 1,
+                 qPrintable(u"%1 red, %2 blue"_s.arg(reds).arg(blues)));
         // The video that cannot play is recorded as failed, with why.
         const auto videos = turnsOf(turns, kSectionB, u"e-broken.mp4"_s);
         QVERIFY(videos.size() >= 2);

@@ -61,8 +61,8 @@ private Q_SLOTS:
         PlayerFigures neverLoaded = playing();
         neverLoaded.lastLoadAt.reset();
         QTest::newRow("playing a kept display, never loaded") << neverLoaded << true << 1;
-        for (const ScreenState state :
-             {ScreenState::Pairing, ScreenState::Loading, ScreenState::Error, ScreenState::Stopped}) {
+        for (const ScreenState state : {ScreenState::Pairing, ScreenState::Loading,
+                                        ScreenState::Error, ScreenState::Stopped}) {
             PlayerFigures other = playing();
             other.state = state;
             QTest::addRow("%s", qPrintable(stateName(state))) << other << true << 2;

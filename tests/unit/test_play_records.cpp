@@ -113,7 +113,8 @@ private Q_SLOTS:
             const bool picture = i % 2 == 0;
             QCOMPARE(turn.sectionId, u"s-1"_s);
             QCOMPARE(turn.elementId, picture ? u"e-1"_s : u"e-2"_s);
-            QCOMPARE(elementTypeName(turn.kind), elementTypeName(picture ? ElementType::picture : ElementType::clock));
+            QCOMPARE(elementTypeName(turn.kind),
+                     elementTypeName(picture ? ElementType::picture : ElementType::clock));
             QCOMPARE(turn.medium, picture ? u"a.png"_s : QString());
             QCOMPARE(turn.start, at(starts[i]));
             QCOMPARE(turn.shown, picture ? 2000ms : 3000ms);
@@ -132,8 +133,9 @@ private Q_SLOTS:
     // turn there; the same document again ends nothing.
     void aNewDocumentCutsTheTurnOnShow() {
         QFETCH(bool, shortened);
-        auto& section = startWith(playlistOf({named(ElementType::picture, u"e-1"_s, 2, u"a.png"_s),
-                                              named(ElementType::picture, u"e-2"_s, 5, u"b.png"_s)}));
+        auto& section =
+            startWith(playlistOf({named(ElementType::picture, u"e-1"_s, 2, u"a.png"_s),
+                                  named(ElementType::picture, u"e-2"_s, 5, u"b.png"_s)}));
         m_time->advance(3s);
         section.setPlaylist(playlistOf({named(ElementType::picture, u"e-1"_s, 2, u"a.png"_s),
                                         named(ElementType::picture, u"e-2"_s, 5, u"b.png"_s)}));
@@ -193,8 +195,8 @@ private Q_SLOTS:
         QCOMPARE(m_turns.size(), 1U);
         QCOMPARE(m_turns[0].end, TurnEnd::Cut);
         QCOMPARE(m_turns[0].shown, 1500ms);
-        QCOMPARE(m_turns[0].reason, QString::fromUtf8(stopping ? CutReason::kPlayerStopped
-                                                               : CutReason::kNewDocument));
+        QCOMPARE(m_turns[0].reason,
+                 QString::fromUtf8(stopping ? CutReason::kPlayerStopped : CutReason::kNewDocument));
         m_time->advance(10s);
         QCOMPARE(m_turns.size(), 1U);
     }
@@ -336,11 +338,10 @@ private Q_SLOTS:
         QCOMPARE(sums[2].plays, 2);
         QCOMPARE(sums[2].shownMilliseconds, 5000);
         QCOMPARE(sums[2].failures, 1);
-        QCOMPARE(status::summaryCsv(sums),
-                 QByteArray("medium,plays,seconds_shown,failures\r\n"
-                            "(clock),1,2.5,0\r\n"
-                            "\"'=cmd,\"\"1\"\"\",1,2.5,0\r\n"
-                            "media/a.png,2,5.0,1\r\n"));
+        QCOMPARE(status::summaryCsv(sums), QByteArray("medium,plays,seconds_shown,failures\r\n"
+                                                      "(clock),1,2.5,0\r\n"
+                                                      "\"'=cmd,\"\"1\"\"\",1,2.5,0\r\n"
+                                                      "media/a.png,2,5.0,1\r\n"));
     }
 };
 

@@ -96,7 +96,7 @@ private:
             answer += socket.readAll();
         }
         return socket.state() == QLocalSocket::UnconnectedState ? answer + socket.readAll()
-                                                                 : QByteArray("still open");
+                                                                : QByteArray("still open");
     }
 
 private Q_SLOTS:
@@ -141,8 +141,8 @@ private Q_SLOTS:
     // The tool gets a PNG of the window as drawn.
     void answersWithThePictureOfTheWindow() {
         const QString path = socketPath();
-        const auto answer = served(
-            QtConcurrent::run([path] { return status::requestScreenshot(path, 20s); }));
+        const auto answer =
+            served(QtConcurrent::run([path] { return status::requestScreenshot(path, 20s); }));
         QVERIFY(answer);
         const auto* png = std::get_if<QByteArray>(&*answer);
         QVERIFY2(png != nullptr, png != nullptr ? "" : qPrintable(std::get<QString>(*answer)));
@@ -170,8 +170,10 @@ private Q_SLOTS:
     void requestsAreBounded_data() {
         QTest::addColumn<QByteArray>("request");
         QTest::addColumn<QByteArray>("answer");
-        QTest::newRow("longer than a line") << QByteArray(200, 'a') << QByteArray("ERROR petición demasiado larga\n");
-        QTest::newRow("unknown") << QByteArray("shutdown\n") << QByteArray("ERROR petición desconocida\n");
+        QTest::newRow("longer than a line")
+            << QByteArray(200, 'a') << QByteArray("ERROR petición demasiado larga\n");
+        QTest::newRow("unknown") << QByteArray("shutdown\n")
+                                 << QByteArray("ERROR petición desconocida\n");
     }
 
     void requestsAreBounded() {

@@ -45,8 +45,8 @@ int showStatus(std::chrono::seconds staleAfter) {
     const QString path = MyApp::operatorFolder() + QStringLiteral("/status.json");
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        say(stdout, QStringLiteral("CRÍTICO: el reproductor no está en marcha (no hay %1)\n")
-                        .arg(path));
+        say(stdout,
+            QStringLiteral("CRÍTICO: el reproductor no está en marcha (no hay %1)\n").arg(path));
         return 2;
     }
     const std::optional<PlayerFigures> figures = figuresFromStatus(file.read(1024 * 1024));
@@ -57,8 +57,8 @@ int showStatus(std::chrono::seconds staleAfter) {
     const QDateTime now = WallClock::now();
     const Health health = healthOf(*figures, now, staleAfter, processRuns(figures->processId));
     static const char* const kLevels[] = {"OK", "AVISO", "CRÍTICO"};
-    say(stdout, QStringLiteral("%1: %2\n\n").arg(QString::fromUtf8(kLevels[health.exitCode]),
-                                                health.summary));
+    say(stdout, QStringLiteral("%1: %2\n\n")
+                    .arg(QString::fromUtf8(kLevels[health.exitCode]), health.summary));
     say(stdout, describe(*figures, now));
     return health.exitCode;
 }
@@ -75,9 +75,9 @@ int showPlays(const QCommandLineParser& options) {
     const QString folder = PlayRecords::defaultFolder();
     const PlayRecords::Read read = PlayRecords::read(folder, since);
     const auto sums = status::sumPerMedium(read.turns);
-    say(stdout, QString::fromUtf8(options.isSet(QStringLiteral("csv"))
-                                      ? status::summaryCsv(sums)
-                                      : status::summaryTable(sums)));
+    say(stdout,
+        QString::fromUtf8(options.isSet(QStringLiteral("csv")) ? status::summaryCsv(sums)
+                                                               : status::summaryTable(sums)));
     if (read.skippedLines > 0) {
         say(stderr, QStringLiteral("pantalla-status: %1 líneas de %2 no son registros (cortadas o "
                                    "dañadas) y no se cuentan\n")
@@ -145,7 +145,8 @@ int main(int argc, char* argv[]) {
     const bool plays = options.isSet(QStringLiteral("plays"));
     const bool screenshot = options.isSet(QStringLiteral("screenshot"));
     if (!options.positionalArguments().isEmpty() || (plays && screenshot) ||
-        (!plays && (options.isSet(QStringLiteral("since")) || options.isSet(QStringLiteral("csv"))))) {
+        (!plays &&
+         (options.isSet(QStringLiteral("since")) || options.isSet(QStringLiteral("csv"))))) {
         say(stderr, options.helpText());
         return kUsage;
     }
