@@ -242,7 +242,12 @@ PlayRecordWriter::~PlayRecordWriter() {
 
 void PlayRecordWriter::add(const ShownTurn& turn) {
     if (m_pendingLines >= kMaxPendingLines) {
-        ++m_dropped;
+        if (m_dropped++ == 0) {
+            qCWarning(lcOperator).noquote()
+                << QStringLiteral("registro de reproducción: el disco no da abasto, se pierden "
+                                  "registros (más de %1 esperando)")
+                       .arg(kMaxPendingLines);
+        }
         return;
     }
     m_pending[turn.start.date().toString(Qt::ISODate)] += PlayRecords::lineOf(turn);
