@@ -168,8 +168,9 @@ std::optional<ShownTurn> turnOf(const QByteArray& line) {
     return turn;
 }
 
-Read read(const QString& folder, std::optional<QDate> since) {
-    Read result;
+int forEach(const QString& folder, std::optional<QDate> since,
+            const std::function<void(ShownTurn&&)>& take) {
+    int skippedLines = 0;
     const QStringList names =
         QDir(folder).entryList({QStringLiteral("*.jsonl")}, QDir::Files, QDir::Name);
     for (const QString& name : names) {
@@ -188,12 +189,19 @@ Read read(const QString& folder, std::optional<QDate> since) {
                 turn = turnOf(line);
             }
             if (turn) {
-                result.turns.push_back(std::move(*turn));
+                take(std::move(*turn));
             } else if (!line.trimmed().isEmpty()) {
-                ++result.skippedLines;
+                ++skippedLines;
             }
         }
     }
+    return skippedLines;
+}
+
+Read read(const QString& folder, std::optional<QDate> since) {
+    Read result;
+    result.skippedLines = forEach(
+        folder, since, [&result](ShownTurn&& turn) { result.turns.push_back(std::move(turn)); });
     return result;
 }
 
@@ -244,8 +252,9 @@ void PlayRecordWriter::add(const ShownTurn& turn) {
     if (m_pendingLines >= kMaxPendingLines) {
         if (m_dropped++ == 0) {
             qCWarning(lcOperator).noquote()
-                << QStringLiteral("registro de reproducción: el disco no da abasto, se pierden "
-                                  "registros (más de %1 esperando)")
+                << QStringLiteral(
+                       "registro de reproducción: el disco no da abasto, se pierden "
+                       "registros (más de %1 esperando)")
                        .arg(kMaxPendingLines);
         }
         return;

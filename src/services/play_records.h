@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,8 +33,13 @@ struct Read {
     std::vector<ShownTurn> turns;
     int skippedLines = 0;  // not a record: cut by a crash, or spoilt
 };
-// Reads the files of `since` and later (all without it). A last line without
-// its line feed was cut while being written and is left out.
+// Reads the files of `since` and later (all without it), in order, handing
+// each turn to `take` as it goes, so months of records need no memory; answers
+// the lines that are no record. A last line without its line feed was cut
+// while being written and is left out.
+int forEach(const QString& folder, std::optional<QDate> since,
+            const std::function<void(ShownTurn&&)>& take);
+// All the turns at once, for a day or a test.
 [[nodiscard]] Read read(const QString& folder, std::optional<QDate> since = std::nullopt);
 
 // On the disk worker: appends `lines` to the file of each day, after taking

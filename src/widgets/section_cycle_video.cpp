@@ -91,7 +91,9 @@ QCoro::Task<> SectionCycle::startVideo() {
         reportVideoFailure(value, why);
         const auto start = std::ranges::find_if(
             m_startingVideos, [&](const StartingVideo& entry) { return entry.player == started; });
-        const bool ofTurnOnShow = start == m_startingVideos.end() || start->turn == m_turn;
+        // A start not among those waiting was handed over: it serves the current player's turn.
+        const bool ofTurnOnShow =
+            start == m_startingVideos.end() ? m_videoTurn == m_turn : start->turn == m_turn;
         if (start != m_startingVideos.end()) {
             m_startingVideos.erase(start);
         }

@@ -73,15 +73,17 @@ int showPlays(const QCommandLineParser& options) {
         }
     }
     const QString folder = PlayRecords::defaultFolder();
-    const PlayRecords::Read read = PlayRecords::read(folder, since);
-    const auto sums = status::sumPerMedium(read.turns);
+    status::MediumSums summed;
+    const int skippedLines =
+        PlayRecords::forEach(folder, since, [&summed](ShownTurn&& turn) { summed.add(turn); });
+    const auto sums = summed.sums();
     say(stdout,
         QString::fromUtf8(options.isSet(QStringLiteral("csv")) ? status::summaryCsv(sums)
                                                                : status::summaryTable(sums)));
-    if (read.skippedLines > 0) {
+    if (skippedLines > 0) {
         say(stderr, QStringLiteral("pantalla-status: %1 líneas de %2 no son registros (cortadas o "
                                    "dañadas) y no se cuentan\n")
-                        .arg(read.skippedLines)
+                        .arg(skippedLines)
                         .arg(folder));
     }
     return kDone;

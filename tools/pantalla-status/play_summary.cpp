@@ -1,7 +1,5 @@
 #include "play_summary.h"
 
-#include <QMap>
-
 namespace pantalla::status {
 
 namespace {
@@ -32,20 +30,28 @@ QByteArray csvField(const QString& text) {
 
 }  // namespace
 
-std::vector<MediumSum> sumPerMedium(const std::vector<ShownTurn>& turns) {
-    QMap<QString, MediumSum> sums;
-    for (const ShownTurn& turn : turns) {
-        const QString medium = mediumOf(turn);
-        MediumSum& sum = sums[medium];
-        sum.medium = medium;
-        if (turn.end == TurnEnd::Failed) {
-            ++sum.failures;
-        } else {
-            ++sum.plays;
-            sum.shownMilliseconds += turn.shown.count();
-        }
+void MediumSums::add(const ShownTurn& turn) {
+    const QString medium = mediumOf(turn);
+    MediumSum& sum = m_sums[medium];
+    sum.medium = medium;
+    if (turn.end == TurnEnd::Failed) {
+        ++sum.failures;
+    } else {
+        ++sum.plays;
+        sum.shownMilliseconds += turn.shown.count();
     }
-    return {sums.cbegin(), sums.cend()};
+}
+
+std::vector<MediumSum> MediumSums::sums() const {
+    return {m_sums.cbegin(), m_sums.cend()};
+}
+
+std::vector<MediumSum> sumPerMedium(const std::vector<ShownTurn>& turns) {
+    MediumSums sums;
+    for (const ShownTurn& turn : turns) {
+        sums.add(turn);
+    }
+    return sums.sums();
 }
 
 QByteArray summaryTable(const std::vector<MediumSum>& sums) {

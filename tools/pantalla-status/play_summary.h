@@ -3,6 +3,7 @@
 #include "models/shown_turn.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 
 #include <vector>
@@ -16,6 +17,17 @@ struct MediumSum {
     qint64 plays = 0;  // turns on show: played, or cut short
     qint64 shownMilliseconds = 0;
     qint64 failures = 0;  // turns that failed
+};
+
+// Sums turns per medium as they come.
+class MediumSums {
+public:
+    void add(const ShownTurn& turn);
+    // The sums, by the media's names.
+    [[nodiscard]] std::vector<MediumSum> sums() const;
+
+private:
+    QMap<QString, MediumSum> m_sums;
 };
 
 // The sums of `turns` per medium, by name.
