@@ -47,7 +47,7 @@ QString ago(const QDateTime& then, const QDateTime& now) {
     if (seconds < 120) {
         return QStringLiteral("hace %1 s").arg(seconds);
     }
-    if (seconds < 2 * 3600) {
+    if (seconds < qint64{2} * 3600) {
         return QStringLiteral("hace %1 min").arg(seconds / 60);
     }
     return QStringLiteral("hace %1 h").arg(seconds / 3600);

@@ -57,7 +57,8 @@ void writeNow(const QString& path, const QByteArray& content) {
 }  // namespace
 
 StatusReport::StatusReport(HomeScreen& home, DisplayProvider& holder, MediaStore& media,
-                           PlayReport& plays, Files files, PlayerFigures figures, QObject* parent)
+                           PlayReport& plays, const Files& files, PlayerFigures figures,
+                           QObject* parent)
     : QObject(parent),
       m_home(&home),
       m_holder(&holder),

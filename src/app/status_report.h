@@ -35,7 +35,7 @@ public:
     // `figures` gives what does not change while the player runs (renderer,
     // version, start, process).
     StatusReport(HomeScreen& home, DisplayProvider& holder, MediaStore& media, PlayReport& plays,
-                 Files files, PlayerFigures figures, QObject* parent = nullptr);
+                 const Files& files, PlayerFigures figures, QObject* parent = nullptr);
 
     [[nodiscard]] const PlayerFigures& figures() const { return m_figures; }
 

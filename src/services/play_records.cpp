@@ -109,9 +109,8 @@ QString appendToFile(const QString& path, const QByteArray& lines) {
         return failure;
     }
     if (!file.seek(file.size()) || file.write(lines) != lines.size()) {
-        const QString failure = file.errorString();
         // Whatever part of the lines went out is cut again the next time.
-        return failure;
+        return file.errorString();
     }
     return syncToDisk(file) ? QString() : QString::fromLocal8Bit(std::strerror(errno));
 }
