@@ -239,8 +239,8 @@ private Q_SLOTS:
         QTest::newRow("negative days") << days << u"-1"_s << QString();
         QTest::newRow("days with a unit") << days << u"90d"_s << QString();
         QTest::newRow("metrics unset") << metrics << QString() << u""_s;
-        QTest::newRow("metrics file") << metrics << u"/var/lib/node/./pantalla.prom"_s
-                                      << u"/var/lib/node/pantalla.prom"_s;
+        QTest::newRow("metrics file")
+            << metrics << u"/var/lib/node/./pantalla.prom"_s << u"/var/lib/node/pantalla.prom"_s;
         QTest::newRow("relative") << metrics << u"node/pantalla.prom"_s << QString();
         QTest::newRow("a folder") << metrics << u"/var/lib/node/"_s << QString();
         QTest::newRow("not .prom") << metrics << u"/var/lib/node/pantalla.txt"_s << QString();
