@@ -49,7 +49,7 @@ int showStatus(std::chrono::seconds staleAfter) {
             QStringLiteral("CRÍTICO: el reproductor no está en marcha (no hay %1)\n").arg(path));
         return 2;
     }
-    const std::optional<PlayerFigures> figures = figuresFromStatus(file.read(1024 * 1024));
+    const std::optional<PlayerFigures> figures = figuresFromStatus(file.read(qint64{1024} * 1024));
     if (!figures) {
         say(stdout, QStringLiteral("CRÍTICO: %1 no es un estado del reproductor\n").arg(path));
         return 2;
@@ -114,9 +114,7 @@ int takeScreenshot(const QString& out) {
     return kDone;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
+int run(int argc, char* argv[]) {
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("pantalla-status"));
     QCommandLineParser options;
@@ -165,4 +163,17 @@ int main(int argc, char* argv[]) {
         return kUsage;
     }
     return showStatus(std::chrono::seconds(staleAfter));
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "pantalla-status: %s\n", error.what());
+    } catch (...) {
+        std::fputs("pantalla-status: unexpected failure\n", stderr);
+    }
+    return kUsage;
 }
