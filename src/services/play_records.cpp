@@ -1,5 +1,6 @@
 #include "services/play_records.h"
 
+#include "platform/file_sync.h"
 #include "platform/log_categories.h"
 #include "platform/user_folders.h"
 #include "platform/wall_clock.h"
@@ -13,10 +14,6 @@
 
 #include <cerrno>
 #include <cstring>
-
-#ifndef Q_OS_WIN
-#include <unistd.h>
-#endif
 
 namespace pantalla {
 
@@ -89,15 +86,6 @@ QString dropHalfLine(QFile& file) {
         end = from;
     }
     return file.resize(end) ? QString() : file.errorString();
-}
-
-// Makes what was written reach the disk, so a power cut loses only the last lines.
-bool syncToDisk(QFile& file) {
-#ifdef Q_OS_WIN
-    return file.flush();
-#else
-    return file.flush() && ::fdatasync(file.handle()) == 0;
-#endif
 }
 
 QString appendToFile(const QString& path, const QByteArray& lines) {
