@@ -1,5 +1,6 @@
 #include "app/deployment_settings.h"
 
+#include <QDir>
 #include <QHostAddress>
 #include <QRegularExpression>
 
@@ -8,6 +9,7 @@ namespace pantalla {
 namespace {
 
 constexpr int kLargestWindowSide = 16384;
+constexpr int kLongestPlaysDays = 36500;
 
 struct AddressRule {
     const char* variable;
@@ -114,6 +116,38 @@ bool readOfflineStart(const QProcessEnvironment& environment) {
     refuse(variable, value, QStringLiteral("debe ser 0 o 1"));
 }
 
+int readPlaysDays(const QProcessEnvironment& environment) {
+    const char* variable = "PANTALLA_PLAYS_DAYS";
+    const QString value = environment.value(QLatin1StringView(variable));
+    if (value.isEmpty()) {
+        return DeploymentSettings().playsDays;
+    }
+    static const QRegularExpression digits(QStringLiteral(R"(^\d{1,5}$)"));
+    if (!digits.match(value).hasMatch() || value.toInt() > kLongestPlaysDays) {
+        refuse(variable, value,
+               QStringLiteral("debe ser un número entero de días, de 0 (sin registro) a %1")
+                   .arg(kLongestPlaysDays));
+    }
+    return value.toInt();
+}
+
+// The folder must exist: the file is replaced by a rename within it.
+QString readMetricsFile(const QProcessEnvironment& environment) {
+    const char* variable = "PANTALLA_METRICS_FILE";
+    const QString value = environment.value(QLatin1StringView(variable));
+    if (value.isEmpty()) {
+        return {};
+    }
+    if (!QDir::isAbsolutePath(value) || value.endsWith(u'/')) {
+        refuse(variable, value, QStringLiteral("debe ser la ruta absoluta de un archivo"));
+    }
+    if (!value.endsWith(QLatin1StringView(".prom"))) {
+        refuse(variable, value,
+               QStringLiteral("debe terminar en .prom, como lee el colector de node_exporter"));
+    }
+    return QDir::cleanPath(value);
+}
+
 }  // namespace
 
 bool isLoopbackHost(const QString& host) {
@@ -137,6 +171,8 @@ DeploymentSettings DeploymentSettings::fromEnvironment(const QProcessEnvironment
     settings.renderer = readRenderer(environment);
     settings.cacheLimitMegabytes = readCacheLimit(environment);
     settings.offlineStart = readOfflineStart(environment);
+    settings.playsDays = readPlaysDays(environment);
+    settings.metricsFile = readMetricsFile(environment);
     return settings;
 }
 

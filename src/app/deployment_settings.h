@@ -29,12 +29,16 @@ struct DeploymentSettings {
     RendererSetting renderer = RendererSetting::Auto;
     qint64 cacheLimitMegabytes = 4096;  // how large the media cache may grow
     bool offlineStart = false;  // show the last display kept when the service is away at start
+    int playsDays = 90;         // days of play records kept; 0: none written
+    QString metricsFile;        // where the Prometheus text goes; empty: nowhere
 
     // Every variable of the environment that fromEnvironment reads; the settings
     // file of an installation documents each.
     static constexpr std::array kVariables = {
-        "PANTALLA_CACHE_LIMIT_MB", "PANTALLA_CONTENT_SERVICE_URL", "PANTALLA_MEDIA_BASE_URL",
-        "PANTALLA_OFFLINE_START",  "PANTALLA_PAIRING_BASE_URL",    "PANTALLA_RENDERER",
+        "PANTALLA_CACHE_LIMIT_MB", "PANTALLA_CONTENT_SERVICE_URL",
+        "PANTALLA_MEDIA_BASE_URL", "PANTALLA_METRICS_FILE",
+        "PANTALLA_OFFLINE_START",  "PANTALLA_PAIRING_BASE_URL",
+        "PANTALLA_PLAYS_DAYS",     "PANTALLA_RENDERER",
         "PANTALLA_WINDOW",
     };
 

@@ -3,9 +3,13 @@
 #include "app/assets.h"
 #include "app/full_screen_window.h"
 #include "platform/keep_awake.h"
+#include "platform/log_categories.h"
 #include "platform/scheduler.h"
+#include "platform/user_folders.h"
+#include "platform/wall_clock.h"
 #include "services/kept_display.h"
 
+#include <QCoreApplication>
 #include <QQuickWindow>
 
 namespace pantalla {
@@ -13,8 +17,15 @@ namespace pantalla {
 // The views go first, then what they show, then the requests still under way
 // (each ends as a failure that its caller hears of), then the services.
 MyApp::~MyApp() {
+    m_plays->setStopping();
+    m_pictures.reset();
+    if (m_status) {
+        m_status->stop();
+    }
     m_serviceStatus.reset();
     m_engine.reset();
+    m_playRecords.reset();  // after the sections' last turns, before the disk worker goes
+    m_status.reset();
     m_home.reset();
     m_holder.reset();
     m_network.reset();
@@ -43,6 +54,7 @@ bool MyApp::start(const DeploymentSettings& settings) {
         {QStringLiteral("title"), QString::fromUtf8(kTitle)},
         {QStringLiteral("holder"), QVariant::fromValue(m_holder.get())},
         {QStringLiteral("home"), QVariant::fromValue(m_home.get())},
+        {QStringLiteral("plays"), QVariant::fromValue(m_plays.get())},
     });
     m_engine->load(QUrl(QStringLiteral("qrc:/qt/qml/Pantalla/qml/Main.qml")));
     const auto roots = m_engine->rootObjects();
@@ -52,6 +64,7 @@ bool MyApp::start(const DeploymentSettings& settings) {
     }
     m_serviceStatus = std::make_unique<ServiceStatus>(Scheduler::current());
     m_serviceStatus->readyAfterFirstFrame(window);
+    serveOperator(settings, *window);
     if (settings.windowSize) {
         window->resize(*settings.windowSize);
         window->show();
@@ -59,6 +72,49 @@ bool MyApp::start(const DeploymentSettings& settings) {
         new FullScreenWindow(window);  // owned by the window
     }
     return true;
+}
+
+QString MyApp::operatorFolder() {
+    const QString runtime = userRuntimeFolder();
+    return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/pantalla");
+}
+
+void MyApp::serveOperator(const DeploymentSettings& settings, QQuickWindow& window) {
+    if (settings.playsDays > 0) {
+        m_playRecords = std::make_unique<PlayRecordWriter>(
+            PlayRecords::defaultFolder(), settings.playsDays, m_media->disk().housekeeping());
+        QObject::connect(
+            m_plays.get(), &PlayReport::turnEnded, m_plays.get(),
+            [writer = m_playRecords.get()](const ShownTurn& turn) { writer->add(turn); });
+    }
+    const QString folder = operatorFolder();
+    QString folderFailure = folder.isEmpty()
+                                ? QStringLiteral("no hay carpeta de ejecución (XDG_RUNTIME_DIR)")
+                                : makePrivateFolder(folder);
+    if (!folderFailure.isEmpty()) {
+        qCWarning(lcOperator).noquote()
+            << QStringLiteral("sin archivo de estado ni capturas: %1").arg(folderFailure);
+    }
+    PlayerFigures figures;
+    const bool software = QQuickWindow::sceneGraphBackend() == QLatin1StringView("software") ||
+                          QQuickWindow::graphicsApi() == QSGRendererInterface::Software;
+    figures.renderer = software ? QStringLiteral("software") : QStringLiteral("gpu");
+    figures.version = QStringLiteral(PANTALLA_VERSION);
+    figures.startedAt = WallClock::now();
+    figures.processId = QCoreApplication::applicationPid();
+    StatusReport::Files files;
+    files.status = folderFailure.isEmpty() ? folder + QStringLiteral("/status.json") : QString();
+    files.metrics = settings.metricsFile;
+    m_status = std::make_unique<StatusReport>(*m_home, *m_holder, *m_media, *m_plays, files,
+                                              std::move(figures));
+    if (folderFailure.isEmpty()) {
+        m_pictures = std::make_unique<ScreenPictureServer>(window);
+        if (const QString failure = m_pictures->listen(folder + QStringLiteral("/screen.socket"));
+            !failure.isEmpty()) {
+            qCWarning(lcOperator).noquote() << failure;
+            m_pictures.reset();
+        }
+    }
 }
 
 }  // namespace pantalla

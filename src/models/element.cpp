@@ -47,7 +47,7 @@ QString toString(ElementType type) {
 ElementItem ElementItem::fromJson(const ObjectReader& object) {
     ElementItem item;
     item.type = typeFromCode(object.any("playlist_element_type"));
-    (void)object.text("id");
+    item.id = object.text("id");
     (void)object.textOrNone("name");
     item.value = object.text("value");
     item.durationSeconds = object.integer("duration_in_secs");

@@ -23,6 +23,8 @@ struct ElementItem {
     std::int64_t durationSeconds = 0;
     // Path of the cached copy of the media; set by the media prefetch.
     std::optional<QString> localPath;
+    // The document's name for the element, which the play records carry.
+    QString id;
 
     static ElementItem fromJson(const ObjectReader& object);
 };

@@ -6,7 +6,7 @@ namespace pantalla {
 
 TemplateSection TemplateSection::fromJson(const ObjectReader& object) {
     TemplateSection section;
-    (void)object.text("id");
+    section.id = object.text("id");
     section.x = object.integer("x");
     section.y = object.integer("y");
     section.width = object.integer("width");

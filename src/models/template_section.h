@@ -2,6 +2,8 @@
 
 #include "models/playlist.h"
 
+#include <QString>
+
 #include <cstdint>
 #include <memory>
 
@@ -15,6 +17,8 @@ struct TemplateSection {
     std::int64_t height = 0;
     // Shared: a section player keeps playing it after a newer display arrived.
     std::shared_ptr<Playlist> playlist;
+    // The document's name for the section, which the play records carry.
+    QString id;
 
     static TemplateSection fromJson(const ObjectReader& object);
 };

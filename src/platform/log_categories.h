@@ -20,3 +20,5 @@ Q_DECLARE_LOGGING_CATEGORY(lcPairing)   // pantalla.pairing: pairing a new scree
 Q_DECLARE_LOGGING_CATEGORY(lcPlayback)  // pantalla.playback: sections, pictures, overlays
 Q_DECLARE_LOGGING_CATEGORY(lcVideo)     // pantalla.video: video players
 Q_DECLARE_LOGGING_CATEGORY(lcPlatform)  // pantalla.platform: window, keep-awake, renderer
+Q_DECLARE_LOGGING_CATEGORY(
+    lcOperator)  // pantalla.operator: play records, status, metrics, screenshots

@@ -17,7 +17,7 @@ public:
 
     // Moves virtual time forward by `duration`, firing what falls due on the way.
     void advance(std::chrono::milliseconds duration);
-    [[nodiscard]] std::chrono::milliseconds now() const { return m_now; }
+    [[nodiscard]] std::chrono::milliseconds now() const override { return m_now; }
     // Timers that are still armed.
     [[nodiscard]] int activeTimers() const;
     // When the next armed timer falls due; none when no timer is armed.

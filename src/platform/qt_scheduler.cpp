@@ -34,4 +34,9 @@ TimerHandle QtScheduler::periodic(std::chrono::milliseconds period,
     return std::make_unique<QtTimer>(period, false, std::move(callback));
 }
 
+std::chrono::milliseconds QtScheduler::now() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now().time_since_epoch());
+}
+
 }  // namespace pantalla

@@ -29,6 +29,9 @@ public:
                                               std::function<void()> callback) = 0;
     [[nodiscard]] virtual TimerHandle periodic(std::chrono::milliseconds period,
                                                std::function<void()> callback) = 0;
+    // Time on the scheduler's own steady clock, from an arbitrary start: what
+    // lengths of time are measured with, so virtual time measures virtual lengths.
+    [[nodiscard]] virtual std::chrono::milliseconds now() const = 0;
 
     // The scheduler of the process: the installed one (PlayerHooks), else Qt timers.
     static Scheduler& current();

@@ -2,6 +2,8 @@
 
 #include "platform/player_hooks.h"
 
+#include <cstdlib>
+
 namespace pantalla {
 
 QDateTime WallClock::now() {
@@ -9,6 +11,15 @@ QDateTime WallClock::now() {
         return source();
     }
     return QDateTime::currentDateTime();
+}
+
+QString isoWithOffset(const QDateTime& time) {
+    const int offset = time.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")) + (offset < 0 ? u'-' : u'+') +
+           QStringLiteral("%1:%2")
+               .arg(minutes / 60, 2, 10, QLatin1Char('0'))
+               .arg(minutes % 60, 2, 10, QLatin1Char('0'));
 }
 
 }  // namespace pantalla

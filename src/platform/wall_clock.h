@@ -16,4 +16,8 @@ public:
     [[nodiscard]] static QDateTime now();
 };
 
+// A time in ISO 8601 with milliseconds and its offset from UTC ("+01:00", never
+// "Z"), as the operator's files write times.
+[[nodiscard]] QString isoWithOffset(const QDateTime& time);
+
 }  // namespace pantalla

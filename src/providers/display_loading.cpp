@@ -9,11 +9,18 @@
 #include "services/media_store.h"
 #include "services/service_error.h"
 
+#include <QCryptographicHash>
 #include <QPointer>
 
 namespace pantalla {
 
 namespace {
+
+QString hashOf(const nlohmann::json& document) {
+    return QString::fromLatin1(QCryptographicHash::hash(QByteArray::fromStdString(document.dump()),
+                                                        QCryptographicHash::Sha256)
+                                   .toHex());
+}
 
 void reportPairingFailure(const QString& displayId, const std::exception& error) {
     qCWarning(lcPairing).noquote() << QStringLiteral("la pantalla %1 no se pudo enlazar: %2")
@@ -84,11 +91,19 @@ QCoro::Task<void> DisplayProvider::loadDisplay(QString displayId, bool silent) {
         co_return;  // a newer document took over
     }
     publish(result);
+    Q_EMIT loadSucceeded(hashOf(document));
+    if (!self) {
+        co_return;
+    }
     co_await afterShown(displayId, std::move(result), std::move(document));
 }
 
 QCoro::Task<void> DisplayProvider::failLoad(QString displayId, QString failure, bool silent) {
     const QPointer<DisplayProvider> self(this);
+    Q_EMIT loadFailed(failure);
+    if (!self) {
+        co_return;
+    }
     if (!silent && !m_display && co_await showKeptDisplay(displayId, failure)) {
         co_return;
     }
@@ -189,6 +204,7 @@ QCoro::Task<bool> DisplayProvider::loadInitialDisplay(QString displayId) {
         co_return false;
     }
     publish(result);
+    Q_EMIT loadSucceeded(hashOf(*document));
     // The pairing goes on at once; the refresh that follows checks and prunes the cache.
     co_return !result.cachedPaths.isEmpty();
 }

@@ -80,6 +80,11 @@ public:
 Q_SIGNALS:
     // The notification: every listener rebuilds from the current state.
     void changed();
+    // A load put its display on show; `documentHash` is the SHA-256 of its
+    // document (hexadecimal). For the operator's figures, not for views.
+    void loadSucceeded(const QString& documentHash);
+    // A load of the display failed for `reason` (pairing attempts are not loads).
+    void loadFailed(const QString& reason);
 
 protected:
     // Only the loads write the state; they notify when the behaviour says so.

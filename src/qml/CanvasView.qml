@@ -7,6 +7,8 @@ Item {
     id: canvas
 
     required property DisplayProvider holder
+    // Where the sections report each turn they end; none: nowhere.
+    property PlayReport plays: null
 
     objectName: "canvas"
     anchors.fill: parent
@@ -32,7 +34,9 @@ Item {
             required playlist
             required mediaBaseUrl
             required vertical
+            required sectionId
 
+            plays: canvas.plays
             x: rect.x
             y: rect.y
             width: rect.width

@@ -6,6 +6,7 @@ HomeScreenItem {
     id: home
 
     required screen
+    property PlayReport plays: null
 
     objectName: "homeScreen"
 
@@ -43,6 +44,7 @@ HomeScreenItem {
         id: canvas
         CanvasView {
             holder: home.screen.provider
+            plays: home.plays
         }
     }
 

@@ -10,6 +10,8 @@ ApplicationWindow {
 
     required property DisplayProvider holder
     required property HomeScreen home
+    // Where the sections report their turns (the play records); none: nowhere.
+    property PlayReport plays: null
 
     visible: false // shown by the application, full screen or in a window
 
@@ -19,6 +21,7 @@ ApplicationWindow {
 
         HomeScreenView {
             screen: window.home
+            plays: window.plays
         }
     }
 }

@@ -148,6 +148,8 @@ QVariant CanvasLayout::data(const QModelIndex& index, int role) const {
             return m_provider ? m_provider->mediaBaseUrl() : QUrl();
         case VerticalRole:
             return m_display->template_.isVertical;
+        case SectionIdRole:
+            return m_display->template_.sections[row].id;
         default:
             return {};
     }
@@ -157,7 +159,8 @@ QHash<int, QByteArray> CanvasLayout::roleNames() const {
     return {{RectRole, "rect"},
             {PlaylistRole, "playlist"},
             {MediaBaseUrlRole, "mediaBaseUrl"},
-            {VerticalRole, "vertical"}};
+            {VerticalRole, "vertical"},
+            {SectionIdRole, "sectionId"}};
 }
 
 }  // namespace pantalla

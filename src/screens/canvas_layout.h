@@ -37,8 +37,8 @@ struct SectionBox {
                                                  QSizeF available);
 
 // The canvas's list of sections, one row per section player, with all a player
-// needs: its place, its playlist, the media store's address and whether the
-// template stands on its side. Rows are matched to
+// needs: its place, its playlist, the media store's address, whether the
+// template stands on its side and the section's name in the document. Rows are matched to
 // sections by position: after a new display, row i carries the section now at
 // position i (so its player keeps playing with the new playlist), new positions
 // are inserted and vanished ones removed.
@@ -51,7 +51,13 @@ class CanvasLayout : public QAbstractListModel {
                    availableSizeChanged FINAL)
 
 public:
-    enum Role { RectRole = Qt::UserRole + 1, PlaylistRole, MediaBaseUrlRole, VerticalRole };
+    enum Role {
+        RectRole = Qt::UserRole + 1,
+        PlaylistRole,
+        MediaBaseUrlRole,
+        VerticalRole,
+        SectionIdRole
+    };
 
     explicit CanvasLayout(QObject* parent = nullptr);
 

@@ -60,6 +60,7 @@ QCoro::Task<QString> MediaStore::downloadToTemp(QString url) {
         co_await MediaDownload::result(download);
         if (self) {
             m_checkedAt.insert(url, WallClock::now());  // fresh from the store
+            Q_EMIT mediaDownloaded(*path);
         }
     }
     co_return QString(*path);

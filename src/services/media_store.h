@@ -74,6 +74,8 @@ Q_SIGNALS:
     void cachePruned();
     // A background check of a cached copy ended (kept, replaced or failed).
     void cachedCopyChecked(const QString& url);
+    // A medium the cache did not hold was downloaded into the file at `path`.
+    void mediaDownloaded(const QString& path);
 
 private:
     void startChecks();

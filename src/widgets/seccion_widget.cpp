@@ -25,6 +25,21 @@ void SeccionWidget::setVertical(bool vertical) {
     }
 }
 
+void SeccionWidget::setSectionId(const QString& id) {
+    if (id != m_cycle.sectionId()) {
+        m_cycle.setSectionId(id);
+        Q_EMIT sectionIdChanged();
+    }
+}
+
+void SeccionWidget::setPlays(PlayReport* plays) {
+    if (plays != m_plays) {
+        m_plays = plays;
+        m_cycle.setPlayReport(plays);
+        Q_EMIT playsChanged();
+    }
+}
+
 // The cycle goes first, while this item can still hear it.
 SeccionWidget::~SeccionWidget() {
     m_cycle.dispose();

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "widgets/play_report.h"
 #include "widgets/playlist_ref.h"
 #include "widgets/section_cycle.h"
 
 #include <QtQml/qqmlregistration.h>
+#include <QPointer>
 #include <QQuickItem>
 
 namespace pantalla {
@@ -21,6 +23,8 @@ class SeccionWidget : public QQuickItem {
     Q_PROPERTY(
         QUrl mediaBaseUrl READ mediaBaseUrl WRITE setMediaBaseUrl NOTIFY mediaBaseUrlChanged FINAL)
     Q_PROPERTY(bool vertical READ isVertical WRITE setVertical NOTIFY verticalChanged FINAL)
+    Q_PROPERTY(QString sectionId READ sectionId WRITE setSectionId NOTIFY sectionIdChanged FINAL)
+    Q_PROPERTY(pantalla::PlayReport* plays READ plays WRITE setPlays NOTIFY playsChanged FINAL)
     Q_PROPERTY(pantalla::SectionCycle* cycle READ cycle CONSTANT FINAL)
 
 public:
@@ -36,11 +40,18 @@ public:
     [[nodiscard]] bool isVertical() const { return m_cycle.isVertical(); }
     void setVertical(bool vertical);
     [[nodiscard]] SectionCycle* cycle() { return &m_cycle; }
+    [[nodiscard]] QString sectionId() const { return m_cycle.sectionId(); }
+    void setSectionId(const QString& id);
+    // Where the section's turns are reported; none: nowhere.
+    [[nodiscard]] PlayReport* plays() const { return m_plays; }
+    void setPlays(PlayReport* plays);
 
 Q_SIGNALS:
     void playlistChanged();
     void mediaBaseUrlChanged();
     void verticalChanged();
+    void sectionIdChanged();
+    void playsChanged();
 
 protected:
     void componentComplete() override;
@@ -54,6 +65,7 @@ private:
     void buildForCount();
 
     SectionCycle m_cycle{this};
+    QPointer<PlayReport> m_plays;
     bool m_buildRequested = false;  // a polish is pending: the next frame builds
 };
 

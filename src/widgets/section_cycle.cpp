@@ -98,6 +98,7 @@ void SectionCycle::start() {
     }
     m_started = true;
     m_overlayTimer = Scheduler::current().periodic(1s, [this] { tick(); });
+    beginTurnRecord();
     startTimerOrVideo();
     requestBuild();
 }
@@ -107,7 +108,7 @@ void SectionCycle::tick() {
     if (!m_disposed) {
         if (m_elapsedSeconds >= lastCycleSecond(totalDuration())) {
             m_videoFailed = false;
-            setCycle(0, 0);
+            setCycle(0, 0, CutReason::kCycleRestart);
             startTimerOrVideo();
             precacheCurrentImage();
         } else {
@@ -141,13 +142,17 @@ void SectionCycle::startTimerOrVideo() {
 }
 
 void SectionCycle::nextElement() {
+    advance(nullptr);
+}
+
+void SectionCycle::advance(const char* cutReason) {
     if (m_disposed) {
         return;
     }
     const auto count = static_cast<std::int64_t>(elementCount());
     const std::int64_t next = count > 0 ? (m_currentIndex + 1) % count : 0;
     m_videoFailed = false;
-    setCycle(next, next == 0 ? 0 : m_elapsedSeconds);
+    setCycle(next, next == 0 ? 0 : m_elapsedSeconds, cutReason);
     startTimerOrVideo();
     precacheCurrentImage();
 }
@@ -158,7 +163,7 @@ void SectionCycle::reset() {
     }
     qCInfo(lcConsole).nospace().noquote() << kResetLine;
     m_videoFailed = false;
-    setCycle(0, 0);
+    setCycle(0, 0, CutReason::kNewDocument);
     startTimerOrVideo();
     precacheCurrentImage();
 }
@@ -192,6 +197,12 @@ void SectionCycle::build() {
         reset();
     }
     const ElementItem* element = currentElement();
+    // A new document that put another element at this place: the turn of the
+    // one shown until now ends here.
+    if (m_started && element != nullptr && !m_turnRecord.shows(*element)) {
+        m_turnRecord.end(CutReason::kNewDocument);
+        beginTurnRecord();
+    }
     const ContentKind kind = contentKindOf(element);
     const QUrl picture =
         kind == ContentKind::Picture ? mediaSourceFor(*element, mediaBaseUrl()) : QUrl();
@@ -210,6 +221,7 @@ void SectionCycle::dispose() {
         return;
     }
     m_disposed = true;
+    m_turnRecord.end(CutReason::kNewDocument);
     m_elementTimer.reset();
     m_overlayTimer.reset();
     releaseVideoPlayer();
@@ -221,12 +233,20 @@ void SectionCycle::requestBuild() {
     }
 }
 
-void SectionCycle::setCycle(std::int64_t index, std::int64_t elapsed) {
+void SectionCycle::setCycle(std::int64_t index, std::int64_t elapsed, const char* cutReason) {
+    m_turnRecord.end(cutReason);
     ++m_turn;
     m_currentIndex = index;
     m_elapsedSeconds = elapsed;
+    beginTurnRecord();
     Q_EMIT cycleChanged();
     requestBuild();
+}
+
+void SectionCycle::beginTurnRecord() {
+    if (const ElementItem* element = currentElement()) {
+        m_turnRecord.begin(m_sectionId, *element);
+    }
 }
 
 const ElementItem* SectionCycle::currentElement() const {

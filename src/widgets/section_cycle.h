@@ -4,6 +4,7 @@
 #include "platform/scheduler.h"
 #include "platform/video_player.h"
 #include "widgets/overlay_box_model.h"
+#include "widgets/turn_record.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <QList>
@@ -88,6 +89,11 @@ public:
     void setMediaBaseUrl(const QUrl& url);
     // Whether the display's template stands on its side, which turns a video's box.
     void setVertical(bool vertical);
+    // The document's name for the section, which its play records carry.
+    void setSectionId(const QString& id) { m_sectionId = id; }
+    [[nodiscard]] const QString& sectionId() const { return m_sectionId; }
+    // Where each turn that ends is reported; none: nowhere.
+    void setPlayReport(PlayReport* report) { m_turnRecord.setReport(report); }
     // The section's box, which the overlays are placed in.
     void setSectionSize(QSizeF size);
     [[nodiscard]] QSizeF sectionSize() const { return m_sectionSize; }
@@ -157,12 +163,18 @@ private:
     [[nodiscard]] bool isVideoOnShow() const;
     void armStallGuard();
     void failVideoOnShow(const QString& why);
-    void failVideoElement();
+    // Shows the failure sign and moves on after a pause; the turn on show is
+    // recorded as failed for `why` when the failure is its own.
+    void failVideoElement(const QString& why, bool ofTurnOnShow);
     // Lets go of the section's video players: the current one and those starting.
     void releaseVideoPlayer();
     void describeVideo();
     void requestBuild();
-    void setCycle(std::int64_t index, std::int64_t elapsed);
+    // Puts element `index` on show; the turn that ends is cut short for
+    // `cutReason`, or ended as it went when none is given.
+    void setCycle(std::int64_t index, std::int64_t elapsed, const char* cutReason = nullptr);
+    void advance(const char* cutReason);
+    void beginTurnRecord();
     [[nodiscard]] const ElementItem* currentElement() const;
     [[nodiscard]] std::size_t elementCount() const;
     [[nodiscard]] std::int64_t totalDuration() const;
@@ -187,6 +199,8 @@ private:
     OverlayBoxModel m_overlays{this};
     QList<QUrl> m_precacheSources;
     QSet<QString> m_reportedFailures;
+    QString m_sectionId;
+    TurnRecord m_turnRecord;
 
     // Counts the changes of the element on show, so that a player knows whether
     // it was started for the element now on show.

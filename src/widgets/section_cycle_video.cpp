@@ -85,13 +85,19 @@ QCoro::Task<> SectionCycle::startVideo() {
                            !started->hasListener(this))) {
             co_return;
         }
-        reportVideoFailure(value, *stalled
-                                      ? QStringLiteral("no se abrió en %1 s")
-                                            .arg(std::chrono::seconds(kVideoOpeningLimit).count())
-                                      : QString::fromUtf8(error.what()));
-        std::erase_if(m_startingVideos,
-                      [&](const StartingVideo& start) { return start.player == started; });
-        failVideoElement();
+        const QString why = *stalled ? QStringLiteral("no se abrió en %1 s")
+                                           .arg(std::chrono::seconds(kVideoOpeningLimit).count())
+                                     : QString::fromUtf8(error.what());
+        reportVideoFailure(value, why);
+        const auto start = std::ranges::find_if(
+            m_startingVideos, [&](const StartingVideo& entry) { return entry.player == started; });
+        // A start not among those waiting was handed over: it serves the current player's turn.
+        const bool ofTurnOnShow =
+            start == m_startingVideos.end() ? m_videoTurn == m_turn : start->turn == m_turn;
+        if (start != m_startingVideos.end()) {
+            m_startingVideos.erase(start);
+        }
+        failVideoElement(why, ofTurnOnShow);
     }
 }
 
@@ -157,7 +163,10 @@ void SectionCycle::handOver(VideoPlayerPtr player, const QUrl& source, const QSt
 // The icon shows at once; the cycle moves on after a pause, even when the
 // element has changed in the meantime. The call is not cancelled, but it ends
 // with the section.
-void SectionCycle::failVideoElement() {
+void SectionCycle::failVideoElement(const QString& why, bool ofTurnOnShow) {
+    if (ofTurnOnShow) {
+        m_turnRecord.markFailed(why);
+    }
     m_videoFailed = true;
     Q_EMIT cycleChanged();
     describeVideo();
@@ -213,7 +222,7 @@ void SectionCycle::failVideoOnShow(const QString& why) {
     m_videoController->detachListener(this);
     reportVideoFailure(m_videoName, why);
     m_videoController->release();
-    failVideoElement();
+    failVideoElement(why, true);
 }
 
 void SectionCycle::checkVideoEnd() {
@@ -222,8 +231,11 @@ void SectionCycle::checkVideoEnd() {
     }
     if (m_videoController->isInitialized() &&
         m_videoController->position() >= m_videoController->duration()) {
+        // A video that played on out of sight after a restart moves the cycle
+        // on from wherever it stands, cutting that element's turn short.
+        const bool ownTurn = m_videoTurn == m_turn;
         m_videoController->detachListener(this);
-        nextElement();
+        advance(ownTurn ? nullptr : CutReason::kVideoEndedOutOfSight);
     }
 }
 

@@ -165,7 +165,7 @@ private Q_SLOTS:
     void laysOutAPrefix() {
         QSet<QString> expected;
         for (const QString& program : {u"pantalla"_s, u"pantalla-check"_s, u"pantalla-render"_s,
-                                       u"pantalla-demo-service"_s}) {
+                                       u"pantalla-status"_s, u"pantalla-demo-service"_s}) {
             expected.insert(relativeToRoot(installed(u"bin/"_s + program)));
             QVERIFY2(QFileInfo(installed(u"bin/"_s + program)).isExecutable(), qPrintable(program));
         }

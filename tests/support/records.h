@@ -16,7 +16,7 @@ namespace pantalla::test {
 
 inline ElementItem element(ElementType type, std::int64_t seconds,
                            std::optional<QString> localPath = {}, QString value = {}) {
-    return ElementItem{type, std::move(value), seconds, std::move(localPath)};
+    return ElementItem{type, std::move(value), seconds, std::move(localPath), {}};
 }
 
 // A playlist of `elements`; its total is their sum unless `total` is given.
@@ -39,7 +39,7 @@ inline std::shared_ptr<Playlist> playlistOf(std::vector<ElementItem> elements,
 inline TemplateSection section(std::int64_t x, std::int64_t y, std::int64_t width,
                                std::int64_t height,
                                std::shared_ptr<Playlist> playlist = playlistOf({})) {
-    return TemplateSection{x, y, width, height, std::move(playlist)};
+    return TemplateSection{x, y, width, height, std::move(playlist), {}};
 }
 
 inline std::shared_ptr<Display> displayOf(std::vector<TemplateSection> sections,

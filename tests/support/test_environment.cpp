@@ -3,6 +3,7 @@
 #include "platform/message_handler.h"
 
 #include <QtQml/qqmlextensionplugin.h>
+#include <QDir>
 #include <QFile>
 
 Q_IMPORT_QML_PLUGIN(PantallaPlugin)
@@ -44,15 +45,24 @@ void restore(const char* name, const std::optional<QByteArray>& value) {
 
 }  // namespace
 
-PrivateTmpDir::PrivateTmpDir()
-    : m_previousTmp(variable("TMPDIR")), m_previousCache(variable("XDG_CACHE_HOME")) {
-    qputenv("TMPDIR", m_dir.path().toUtf8());
-    qputenv("XDG_CACHE_HOME", m_dir.filePath(QStringLiteral("cache")).toUtf8());
+PrivateTmpDir::PrivateTmpDir() {
+    QDir(m_dir.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(m_dir.filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    for (const auto& [name, folder] :
+         {std::pair{"TMPDIR", ""}, std::pair{"XDG_CACHE_HOME", "cache"},
+          std::pair{"XDG_STATE_HOME", "state"}, std::pair{"XDG_RUNTIME_DIR", "runtime"}}) {
+        m_previous.emplace_back(name, variable(name));
+        const QString path =
+            *folder == '\0' ? m_dir.path() : m_dir.filePath(QString::fromLatin1(folder));
+        qputenv(name, path.toUtf8());
+    }
 }
 
 PrivateTmpDir::~PrivateTmpDir() {
-    restore("TMPDIR", m_previousTmp);
-    restore("XDG_CACHE_HOME", m_previousCache);
+    for (const auto& [name, value] : m_previous) {
+        restore(name, value);
+    }
 }
 
 QByteArray fileContents(const QString& path) {

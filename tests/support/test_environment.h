@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace pantalla::test {
 
@@ -76,8 +78,9 @@ struct ScreenServices {
 };
 
 // A temporary directory of the test's own, made the process's TMPDIR while it
-// lives, with the per-user cache folder (XDG_CACHE_HOME) inside it, so the
-// media cache and every temporary file stay inside it.
+// lives, with the per-user cache, state and runtime folders (XDG_CACHE_HOME,
+// XDG_STATE_HOME, XDG_RUNTIME_DIR) inside it, so the media cache, the play
+// records, the status, the picture socket and every temporary file stay inside it.
 class PrivateTmpDir {
 public:
     PrivateTmpDir();
@@ -91,8 +94,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    std::optional<QByteArray> m_previousTmp;    // none: TMPDIR was not set
-    std::optional<QByteArray> m_previousCache;  // none: XDG_CACHE_HOME was not set
+    // Each variable set, and what it was before (none: unset).
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_previous;
 };
 
 // A holder whose state a test sets directly, as a load would; with a media

@@ -224,6 +224,48 @@ private Q_SLOTS:
         }
     }
 
+    // The operator's two settings: days of play records, and the metrics file.
+    void operatorSettings_data() {
+        QTest::addColumn<QString>("variable");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("read");  // null: refused
+        const QString days = u"PANTALLA_PLAYS_DAYS"_s;
+        const QString metrics = u"PANTALLA_METRICS_FILE"_s;
+        QTest::newRow("days unset") << days << QString() << u"90"_s;
+        QTest::newRow("no records") << days << u"0"_s << u"0"_s;
+        QTest::newRow("a year") << days << u"365"_s << u"365"_s;
+        QTest::newRow("a century") << days << u"36500"_s << u"36500"_s;
+        QTest::newRow("longer") << days << u"36501"_s << QString();
+        QTest::newRow("negative days") << days << u"-1"_s << QString();
+        QTest::newRow("days with a unit") << days << u"90d"_s << QString();
+        QTest::newRow("metrics unset") << metrics << QString() << u""_s;
+        QTest::newRow("metrics file")
+            << metrics << u"/var/lib/node/./pantalla.prom"_s << u"/var/lib/node/pantalla.prom"_s;
+        QTest::newRow("relative") << metrics << u"node/pantalla.prom"_s << QString();
+        QTest::newRow("a folder") << metrics << u"/var/lib/node/"_s << QString();
+        QTest::newRow("not .prom") << metrics << u"/var/lib/node/pantalla.txt"_s << QString();
+    }
+
+    void operatorSettings() {
+        QFETCH(QString, variable);
+        QFETCH(QString, value);
+        QFETCH(QString, read);
+        QProcessEnvironment environment = environmentWith(variable, value);
+        if (value.isNull()) {
+            environment.remove(variable);
+        }
+        try {
+            const auto settings = DeploymentSettings::fromEnvironment(environment);
+            QVERIFY2(!read.isNull(), "a bad value was accepted");
+            QCOMPARE(variable == u"PANTALLA_PLAYS_DAYS"_s ? QString::number(settings.playsDays)
+                                                          : settings.metricsFile,
+                     read);
+        } catch (const SettingsError& refused) {
+            QVERIFY2(read.isNull(), refused.what());
+            QVERIFY(QString::fromUtf8(refused.what()).startsWith(variable));
+        }
+    }
+
     void rendererChoice_data() {
         QTest::addColumn<int>("setting");
         QTest::addColumn<bool>("usable");

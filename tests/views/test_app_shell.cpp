@@ -28,6 +28,8 @@ private:
     }
 
     QTemporaryDir m_dir;
+    // The status, play records and picture socket of the application stay here.
+    PrivateTmpDir m_tmp;
 
 private Q_SLOTS:
     // The home screen reads the identifier store at start: never the user's own.
