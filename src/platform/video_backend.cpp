@@ -51,7 +51,8 @@ QList<BackendPlugin> backendPlugins(const QString& preferred) {
 
 // QtMultimedia aborts the process when it finds no backend, so the plugin is
 // looked for and loaded here first: a missing one becomes a clear notice.
-// QT_MEDIA_BACKEND names the backend wanted; without it any backend will do.
+// QT_MEDIA_BACKEND names the backend wanted; without it QtMultimedia's own
+// choice is tried first, then any other.
 QString loadBackendPlugin() {
     const QString wanted = qEnvironmentVariable("QT_MEDIA_BACKEND");
     QStringList tried;
