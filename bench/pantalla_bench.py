@@ -784,7 +784,7 @@ class Bench:
         time.sleep(VIDEO_WARM_UP_S)
         cpu0, x0, t0 = tree_cpu_seconds(program.pid), self.xvfb_cpu(), time.monotonic()
         time.sleep(VIDEO_S)
-        cpu1, x1, t1 = tree_cpu_seconds(program.pid), server_cpu(), time.monotonic()
+        cpu1, x1, t1 = tree_cpu_seconds(program.pid), self.xvfb_cpu(), time.monotonic()
         if not program.alive():
             raise BenchError(f"{program.name} stopped during the measurement:\n{program.tail()}")
         scale = VIDEO_S / (t1 - t0)
