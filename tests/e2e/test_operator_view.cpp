@@ -41,28 +41,6 @@ const QString kSectionB = u"s-960-0"_s;
 constexpr qint64 kTypicalSlackMs = 34;
 constexpr qint64 kWorstSlackMs = 300;
 
-// The share of pixels of `a` and `b` whose channels differ by more than `threshold`.
-double differingShare(const QImage& a, const QImage& b, int threshold = 32) {
-    if (a.size() != b.size()) {
-        return 1.0;
-    }
-    const QImage left = a.convertToFormat(QImage::Format_RGB32);
-    const QImage right = b.convertToFormat(QImage::Format_RGB32);
-    qint64 differing = 0;
-    for (int y = 0; y < left.height(); ++y) {
-        const auto* l = reinterpret_cast<const QRgb*>(left.constScanLine(y));
-        const auto* r = reinterpret_cast<const QRgb*>(right.constScanLine(y));
-        for (int x = 0; x < left.width(); ++x) {
-            if (std::abs(qRed(l[x]) - qRed(r[x])) > threshold ||
-                std::abs(qGreen(l[x]) - qGreen(r[x])) > threshold ||
-                std::abs(qBlue(l[x]) - qBlue(r[x])) > threshold) {
-                ++differing;
-            }
-        }
-    }
-    return static_cast<double>(differing) / (static_cast<double>(left.width()) * left.height());
-}
-
 ScriptedResponse mediaOf(const QByteArray& body, const QByteArray& contentType) {
     ScriptedResponse response;
     response.headers = {{"Content-Type", contentType}};

@@ -31,4 +31,8 @@ bool waitFor(Condition condition, std::chrono::milliseconds timeout) {
 // The pairing picture reaches every corner; a bare X server's own root is black.
 [[nodiscard]] bool cornersPainted(const QImage& screen);
 
+// The share of pixels of `a` and `b` whose channels differ by more than
+// `threshold`; 1 for pictures of different sizes.
+[[nodiscard]] double differingShare(const QImage& a, const QImage& b, int threshold = 32);
+
 }  // namespace pantalla::test
