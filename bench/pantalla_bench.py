@@ -998,10 +998,11 @@ class Bench:
         requested = self.wait_for(
             lambda: next((t for t, w, n in self.service.events if w == "media-start" and n == big), None),
             90, player, "the refresh's download of the 1 GiB video")
-        # The media cache keeps each file under its own name, in the per-user cache folder.
-        cached = folders["cache"] / "pantalla" / "media" / big
+        # The media cache names a file by a short hash of its address, a dash and the
+        # address's last segment; a download in flight has another name until committed.
+        media = folders["cache"] / "pantalla" / "media"
         committed = self.wait_for(
-            lambda: time.monotonic() if cached.is_file() else None,
+            lambda: time.monotonic() if any(media.glob(f"*-{big}")) else None,
             120, player, "the 1 GiB video in the cache")
         sent = next((t for t, w, n in self.service.events if w in ("media-end", "media-cut") and n == big), None)
         time.sleep(5.0)
