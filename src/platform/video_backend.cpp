@@ -1,5 +1,9 @@
 #include "platform/video_backend.h"
 
+#ifdef PANTALLA_VIDEO_START_GRACE
+#include "platform/video_start_grace.h"
+#endif
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
@@ -76,6 +80,9 @@ QString loadBackendPlugin() {
 QString probePlayer() {
     const QMediaPlayer probe;
     if (probe.isAvailable()) {
+#ifdef PANTALLA_VIDEO_START_GRACE
+        installVideoStartGrace();  // the backend has initialised GStreamer by now
+#endif
         return {};
     }
     return QStringLiteral("Error: el motor de vídeo no puede reproducir: %1")

@@ -1,6 +1,8 @@
 #include "platform/qt_video_player.h"
+#include "platform/video_backend.h"
 #include "support/loopback_http_server.h"
 #include "support/screen_fixture.h"
+#include "support/slow_decoder.h"
 #include "support/test_environment.h"
 #include "support/video_clips.h"
 #include "support/video_frames.h"
@@ -90,6 +92,7 @@ private:
 
 private Q_SLOTS:
     void initTestCase() {
+        QCOMPARE(initVideoBackend(), QString());  // as the player starts it
         QVERIFY(m_folder.isValid());
         m_clip = m_folder.filePath(u"clip.mp4"_s);
         QVERIFY(makeClip(m_clip, kClipColour, kClipSize, kClipLength));
@@ -199,6 +202,36 @@ private Q_SLOTS:
         const auto again = start(player.play());
         QVERIFY(again->finished);
         QVERIFY(!again->error.isEmpty());
+    }
+
+    // A decoder that starts slowly, as one does at 2160p on two cores, hands its
+    // first frames over late: they are all shown, late, none dropped. Past the
+    // first two seconds late frames are dropped again, so a video the machine
+    // cannot decode in time keeps to its clock rather than falling behind it.
+    void aSlowStartLosesNoFrameAndASlowVideoKeepsTime() {
+        // Full HD, so that the pipeline's own queue holds only a few frames ahead.
+        const QString clip = m_folder.filePath(u"four-seconds.mp4"_s);
+        QVERIFY(makeClip(clip, kClipColour, QSize(1920, 1080), 4000ms));  // 100 frames of 40 ms
+        // The frames due from 0.4 to 0.8 s each take 60 ms: up to 0.2 s late.
+        // From 3 s on, every frame takes three times its length.
+        const SlowDecoder slow([](std::chrono::milliseconds time) {
+            return time >= 400ms && time < 800ms ? 70ms : time >= 3000ms ? 120ms : 0ms;
+        });
+        QtVideoPlayer player(QUrl::fromLocalFile(clip));
+        QSet<qint64> shown;  // the start times of the pictures handed over, in µs
+        connect(&player, &VideoPlayer::pictureChanged, this,
+                [&] { shown.insert(player.picture().startTime()); });
+        initializeOrFail(player);
+        QVERIFY(start(player.play())->finished);
+        QTRY_VERIFY_WITH_TIMEOUT(player.position() == player.duration(), kPatience);
+
+        const auto shownWithin = [&](qint64 from, qint64 to) {
+            return std::count_if(shown.begin(), shown.end(),
+                                 [&](qint64 time) { return time >= from && time < to; });
+        };
+        QCOMPARE(shownWithin(0, 2'000'000), 50);
+        const auto lastSecond = shownWithin(3'000'000, 4'000'000);
+        QVERIFY2(lastSecond < 20, qPrintable(u"%1 of 25 shown"_s.arg(lastSecond)));
     }
 
     // The surface fits the picture in its box with the aspect ratio kept, centred,
