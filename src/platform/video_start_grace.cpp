@@ -43,11 +43,11 @@ void beginGrace(GstElement* sink) {
     gboolean qos = FALSE;
     gint64 maxLateness = 0;
     g_object_get(sink, "qos", &qos, "max-lateness", &maxLateness, nullptr);
+    if (!qos) {
+        return;  // it drops nothing for lateness anyway
+    }
     GstPad* pad = gst_element_get_static_pad(sink, "sink");
-    if (!qos || pad == nullptr) {
-        if (pad != nullptr) {
-            gst_object_unref(pad);
-        }
+    if (pad == nullptr) {
         return;
     }
     g_object_set(sink, "qos", FALSE, "max-lateness", kGraceLateness, nullptr);

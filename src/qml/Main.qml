@@ -1,11 +1,10 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Pantalla
 
 // The root: the rotated home screen in the application's window. The
 // application makes the display holder and the home screen's controller, and
 // hands them in with the title.
-ApplicationWindow {
+Window {
     id: window
 
     required property DisplayProvider holder

@@ -212,7 +212,8 @@ private Q_SLOTS:
         // Full HD, so that the pipeline's own queue holds only a few frames ahead.
         const QString clip = m_folder.filePath(u"four-seconds.mp4"_s);
         QVERIFY(makeClip(clip, kClipColour, QSize(1920, 1080), 4000ms));  // 100 frames of 40 ms
-        // The frames due from 0.4 to 0.8 s each take 60 ms: up to 0.2 s late.
+        // The frames due from 0.4 to 0.8 s each take 70 ms, which puts them about a
+        // tenth of a second late (a sink that reports lateness drops several).
         // From 3 s on, every frame takes three times its length.
         const SlowDecoder slow([](std::chrono::milliseconds time) {
             return time >= 400ms && time < 800ms ? 70ms : time >= 3000ms ? 120ms : 0ms;

@@ -18,10 +18,9 @@ namespace {
 // The screen of the player without its home screen: the turned canvas alone.
 constexpr auto kScreen = R"(
 import QtQuick
-import QtQuick.Controls.Basic
 import Pantalla
 
-ApplicationWindow {
+Window {
     id: window
 
     required property DisplayProvider holder
