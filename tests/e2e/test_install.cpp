@@ -356,7 +356,7 @@ private Q_SLOTS:
         const QSet<QString> depends = debDepends();
         for (const QString& package :
              {u"libqt6quick6"_s, u"libsystemd0"_s, u"libqrencode4"_s,
-              u"qml6-module-qtquick-controls"_s, u"gstreamer1.0-plugins-good"_s}) {
+              u"qml6-module-qtquick"_s, u"gstreamer1.0-plugins-good"_s}) {
             QVERIFY2(depends.contains(package), qPrintable(package));
         }
     }
