@@ -354,9 +354,8 @@ private Q_SLOTS:
         QCOMPARE(run(u"dpkg-deb"_s, {u"-I"_s, m_deb, u"conffiles"_s}).trimmed(),
                  u"/etc/pantalla/pantalla.conf"_s);
         const QSet<QString> depends = debDepends();
-        for (const QString& package :
-             {u"libqt6quick6"_s, u"libsystemd0"_s, u"libqrencode4"_s,
-              u"qml6-module-qtquick"_s, u"gstreamer1.0-plugins-good"_s}) {
+        for (const QString& package : {u"libqt6quick6"_s, u"libsystemd0"_s, u"libqrencode4"_s,
+                                       u"qml6-module-qtquick"_s, u"gstreamer1.0-plugins-good"_s}) {
             QVERIFY2(depends.contains(package), qPrintable(package));
         }
     }
